@@ -1,0 +1,49 @@
+#include "common/DebugOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tessaloom {
+namespace {
+
+DebugOutput::Sink StandardErrorSinkFromEnvironment() {
+    const char* flag = std::getenv("TESSALOOM_DEBUG");
+    if (flag == nullptr || std::strcmp(flag, "1") != 0)
+        return {};
+    return [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    };
+}
+
+DebugOutput::Sink& CurrentSink() {
+    static DebugOutput::Sink sink = StandardErrorSinkFromEnvironment();
+    return sink;
+}
+
+} // namespace
+
+bool DebugOutput::Enabled() { return static_cast<bool>(CurrentSink()); }
+
+void DebugOutput::Write(std::string_view line) {
+    if (auto& sink = CurrentSink())
+        sink(line);
+}
+
+DebugOutput::Sink DebugOutput::SetSink(Sink sink) {
+    std::swap(CurrentSink(), sink);
+    return sink;
+}
+
+ScopedDebugSink::ScopedDebugSink()
+    : FPrevious(DebugOutput::SetSink([this](std::string_view line) { FLines.emplace_back(line); })) {}
+
+ScopedDebugSink::~ScopedDebugSink() { DebugOutput::SetSink(std::move(FPrevious)); }
+
+bool ScopedDebugSink::Contains(std::string_view line) const {
+    return std::find(FLines.begin(), FLines.end(), line) != FLines.end();
+}
+
+} // namespace tessaloom

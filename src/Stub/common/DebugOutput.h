@@ -1,0 +1,42 @@
+#pragma once
+// The host's diagnostic channel: one line per event. Lines reach standard
+// error only when TESSALOOM_DEBUG=1; otherwise they go nowhere, like a debug
+// channel with no debugger attached. Tests capture lines with a ScopedDebugSink.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaloom {
+
+class DebugOutput {
+public:
+    using Sink = std::function<void(std::string_view)>;
+
+    // True when someone listens; callers skip formatting expensive lines otherwise.
+    static bool Enabled();
+    static void Write(std::string_view line);
+
+    // Replaces the current sink; returns the previous one.
+    static Sink SetSink(Sink sink);
+};
+
+// Collects every debug line written while it is alive.
+class ScopedDebugSink {
+public:
+    ScopedDebugSink();
+    ~ScopedDebugSink();
+    ScopedDebugSink(const ScopedDebugSink&) = delete;
+    ScopedDebugSink& operator=(const ScopedDebugSink&) = delete;
+
+    const std::vector<std::string>& Lines() const { return FLines; }
+    bool Contains(std::string_view line) const;
+    void Clear() { FLines.clear(); }
+
+private:
+    std::vector<std::string> FLines;
+    DebugOutput::Sink FPrevious;
+};
+
+} // namespace tessaloom

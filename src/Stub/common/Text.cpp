@@ -1,0 +1,259 @@
+#include "common/Text.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <locale.h>
+#include <wctype.h>
+
+namespace tessaloom {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one well-formed UTF-8 sequence at text[i]. Returns its length, or
+// the length of the maximal ill-formed subpart (at least 1) with cp set to
+// U+FFFD, following the recommended practice for replacement.
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t length;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        cp = kReplacement;
+        return 1;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (i + k >= text.size()) {
+            cp = kReplacement;
+            return k;
+        }
+        const unsigned char b = byte(i + k);
+        const unsigned char low = k == 1 ? lo : 0x80;
+        const unsigned char high = k == 1 ? hi : 0xBF;
+        if (b < low || b > high) {
+            cp = kReplacement;
+            return k;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return length;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+locale_t Utf8Locale() {
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+bool IsAsciiBlock(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
+
+std::string FoldCase(std::string_view text) {
+    std::string key;
+    key.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            key += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const std::size_t n = DecodeUtf8(text, i, cp);
+        if (cp == kReplacement || Utf8Locale() == nullptr) {
+            key.append(text.substr(i, n));  // keep undecodable bytes as they are
+        } else {
+            AppendUtf8(key, static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), Utf8Locale())));
+        }
+        i += n;
+    }
+    return key;
+}
+
+bool SameText(std::string_view a, std::string_view b) { return FoldCase(a) == FoldCase(b); }
+
+std::string ToLowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && ToLowerAscii(text.substr(text.size() - suffix.size())) == ToLowerAscii(suffix);
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
+std::string ReplaceChar(std::string_view text, char from, char to) {
+    std::string out(text);
+    for (char& c : out)
+        if (c == from) c = to;
+    return out;
+}
+
+bool IsTextContent(std::string_view bytes) {
+    if (bytes.empty()) return false;
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size && IsAsciiBlock(bytes.data() + i)) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        i += DecodeUtf8(bytes, i, cp);
+        if (cp == kReplacement) return false;  // ill-formed, or a genuine U+FFFD
+    }
+    return true;
+}
+
+std::string SanitizeUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp;
+        const std::size_t n = DecodeUtf8(bytes, i, cp);
+        if (cp == kReplacement)
+            AppendUtf8(out, kReplacement);
+        else
+            out.append(bytes.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size());
+    const std::size_t units = bytes.size() / 2;
+    const auto unit = [&](std::size_t k) -> char16_t {
+        const auto a = static_cast<unsigned char>(bytes[2 * k]);
+        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    for (std::size_t k = 0; k < units; ++k) {
+        const char16_t u = unit(k);
+        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
+            ++k;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            AppendUtf8(out, kReplacement);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+std::string Utf8ToUtf16Le(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    const auto put = [&](char32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>((u >> 8) & 0xFF);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp;
+        i += DecodeUtf8(text, i, cp);
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+std::size_t Base64EncodedLength(std::size_t byteCount) {
+    const std::size_t chars = (byteCount + 2) / 3 * 4;
+    const std::size_t lines = (chars + 75) / 76;
+    return chars + (lines > 0 ? (lines - 1) * 2 : 0);
+}
+
+std::string Base64Encode(std::string_view bytes) {
+    constexpr std::size_t kBytesPerLine = 57;  // 76 characters
+    std::string out;
+    out.reserve(Base64EncodedLength(bytes.size()));
+    unsigned char line[77];
+    for (std::size_t i = 0; i < bytes.size(); i += kBytesPerLine) {
+        const std::size_t n = std::min(kBytesPerLine, bytes.size() - i);
+        const int written = EVP_EncodeBlock(line, reinterpret_cast<const unsigned char*>(bytes.data() + i), static_cast<int>(n));
+        if (i > 0) out += "\r\n";
+        out.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(written));
+    }
+    return out;
+}
+
+std::string PercentDecode(std::string_view text) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace tessaloom

@@ -1,0 +1,44 @@
+#pragma once
+// Text helpers shared by the loaders and the page-facing code. Text is UTF-8
+// in std::string throughout the host.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tessaloom {
+
+// Case-insensitive comparison key: ASCII and, through the C.UTF-8 locale,
+// the rest of Unicode folded to lower case. Names are equal ignoring case
+// exactly when their keys are equal.
+std::string FoldCase(std::string_view text);
+bool SameText(std::string_view a, std::string_view b);
+
+std::string ToLowerAscii(std::string_view text);
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
+
+// Removes leading and trailing blanks and control characters (<= U+0020).
+std::string_view Trim(std::string_view text);
+
+std::string ReplaceChar(std::string_view text, char from, char to);
+
+// True when the bytes are non-empty, well-formed UTF-8 and hold no U+FFFD:
+// the test that sorts packaged files into text and binary.
+bool IsTextContent(std::string_view bytes);
+
+// Decodes UTF-8, each ill-formed sequence becoming U+FFFD, and re-encodes it.
+std::string SanitizeUtf8(std::string_view bytes);
+
+// UTF-16 (without its byte-order mark) to UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+std::string Utf8ToUtf16Le(std::string_view text);
+
+// Base64 with the standard alphabet, "=" padding and lines of 76 characters
+// separated by CR LF.
+std::string Base64Encode(std::string_view bytes);
+std::size_t Base64EncodedLength(std::size_t byteCount);
+
+// %XX escapes decoded; malformed escapes are kept as they are.
+std::string PercentDecode(std::string_view text);
+
+} // namespace tessaloom

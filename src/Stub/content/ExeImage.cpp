@@ -1,0 +1,135 @@
+#include "content/ExeImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaloom {
+namespace {
+
+class FieldReader {
+public:
+    FieldReader(std::string_view data, bool bigEndian) : FData(data), FBigEndian(bigEndian) {}
+    std::uint64_t Get(std::size_t offset, std::size_t width) const {
+        if (offset + width > FData.size()) throw ExeFileError("ELF structure is truncated");
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            const auto b = static_cast<unsigned char>(FData[FBigEndian ? offset + i : offset + width - 1 - i]);
+            value = (value << 8) | b;
+        }
+        return value;
+    }
+
+private:
+    std::string_view FData;
+    bool FBigEndian;
+};
+
+std::uint64_t CheckedEnd(std::uint64_t offset, std::uint64_t size, const ExeFile& file) {
+    if (offset > file.Size() || size > file.Size() - offset)
+        throw ExeFileError("ELF structure lies beyond the end of the file: " + file.Path().string());
+    return offset + size;
+}
+
+} // namespace
+
+ExeFile::ExeFile(const std::filesystem::path& path) : FPath(path), FStream(path, std::ios::binary) {
+    if (!FStream) throw ExeFileError("Cannot open file: " + path.string());
+    FStream.seekg(0, std::ios::end);
+    const auto end = FStream.tellg();
+    if (end < 0) throw ExeFileError("Cannot read file: " + path.string());
+    FSize = static_cast<std::uint64_t>(end);
+}
+
+void ExeFile::ReadInto(std::uint64_t offset, char* dest, std::size_t count) {
+    if (offset > FSize || count > FSize - offset)
+        throw ExeFileError("Read beyond end of file: " + FPath.string());
+    FStream.clear();
+    FStream.seekg(static_cast<std::streamoff>(offset));
+    FStream.read(dest, static_cast<std::streamsize>(count));
+    if (static_cast<std::size_t>(FStream.gcount()) != count)
+        throw ExeFileError("Cannot read file: " + FPath.string());
+}
+
+std::string ExeFile::Read(std::uint64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    ReadInto(offset, bytes.data(), count);
+    return bytes;
+}
+
+bool HasElfMagic(std::string_view header) { return header.size() >= 4 && header.substr(0, 4) == "\x7f" "ELF"; }
+
+ElfLayout ReadElfLayout(ExeFile& file) {
+    const std::string ident = file.Read(0, 16);
+    if (!HasElfMagic(ident)) throw ExeFileError("Not an ELF file: " + file.Path().string());
+    ElfLayout layout;
+    layout.is64 = ident[4] == 2;
+    layout.bigEndian = ident[5] == 2;
+    const std::size_t word = layout.is64 ? 8 : 4;
+    const std::string header = file.Read(0, layout.is64 ? 64 : 52);
+    const FieldReader eh(header, layout.bigEndian);
+
+    const std::uint64_t phoff = eh.Get(layout.is64 ? 32 : 28, word);
+    const std::uint64_t shoff = eh.Get(layout.is64 ? 40 : 32, word);
+    const std::size_t base = layout.is64 ? 52 : 40;  // e_ehsize
+    const std::uint64_t ehsize = eh.Get(base, 2);
+    const std::uint64_t phentsize = eh.Get(base + 2, 2);
+    const std::uint64_t phnum = eh.Get(base + 4, 2);
+    const std::uint64_t shentsize = eh.Get(base + 6, 2);
+    std::uint64_t shnum = eh.Get(base + 8, 2);
+    std::uint64_t shstrndx = eh.Get(base + 10, 2);
+
+    std::uint64_t end = std::max<std::uint64_t>(ehsize, header.size());
+    if (phnum > 0) {
+        end = std::max(end, CheckedEnd(phoff, phnum * phentsize, file));
+        const std::string table = file.Read(phoff, phnum * phentsize);
+        const FieldReader ph(table, layout.bigEndian);
+        for (std::uint64_t i = 0; i < phnum; ++i) {
+            const std::size_t at = i * phentsize;
+            const std::uint64_t offset = ph.Get(at + (layout.is64 ? 8 : 4), word);
+            const std::uint64_t filesz = ph.Get(at + (layout.is64 ? 32 : 16), word);
+            if (filesz > 0) end = std::max(end, CheckedEnd(offset, filesz, file));
+        }
+    }
+
+    if (shoff != 0) {
+        const std::size_t entry = layout.is64 ? 64 : 40;
+        if (shentsize < entry) throw ExeFileError("ELF section header size is invalid");
+        if (shnum == 0 || shstrndx == 0xFFFF) {  // counts too large for the header live in section 0
+            const FieldReader first(file.Read(shoff, entry), layout.bigEndian);
+            if (shnum == 0) shnum = first.Get(layout.is64 ? 32 : 20, word);
+            if (shstrndx == 0xFFFF) shstrndx = first.Get(layout.is64 ? 40 : 24, 4);
+        }
+        if (shnum > file.Size() / shentsize) throw ExeFileError("ELF section count is invalid");
+        end = std::max(end, CheckedEnd(shoff, shnum * shentsize, file));
+        const std::string table = file.Read(shoff, shnum * shentsize);
+        const FieldReader sh(table, layout.bigEndian);
+        std::vector<std::uint64_t> nameOffsets;
+        for (std::uint64_t i = 0; i < shnum; ++i) {
+            const std::size_t at = i * shentsize;
+            ElfSection section;
+            nameOffsets.push_back(sh.Get(at, 4));
+            section.type = static_cast<std::uint32_t>(sh.Get(at + 4, 4));
+            section.offset = sh.Get(at + (layout.is64 ? 24 : 16), word);
+            section.size = sh.Get(at + (layout.is64 ? 32 : 20), word);
+            if (section.type != kElfNoBits && section.size > 0)
+                end = std::max(end, CheckedEnd(section.offset, section.size, file));
+            layout.sections.push_back(section);
+        }
+        if (shstrndx < layout.sections.size()) {
+            const ElfSection& names = layout.sections[shstrndx];
+            const std::string strings = file.Read(names.offset, names.size);
+            for (std::size_t i = 0; i < layout.sections.size(); ++i) {
+                if (nameOffsets[i] >= strings.size()) continue;
+                const char* start = strings.data() + nameOffsets[i];
+                layout.sections[i].name.assign(start, strnlen(start, strings.size() - nameOffsets[i]));
+            }
+        }
+        layout.sectionHeaderOffset = shoff;
+        layout.sectionHeaderSize = static_cast<std::uint32_t>(shentsize);
+        layout.sectionNameIndex = static_cast<std::uint32_t>(shstrndx);
+    }
+    layout.imageEnd = end;
+    return layout;
+}
+
+} // namespace tessaloom

@@ -1,0 +1,280 @@
+#include "content/MemoryFileStore.h"
+
+#include "common/DebugOutput.h"
+#include "common/Text.h"
+#include "content/HTMLEncryption.h"
+#include "content/OverlayJar.h"
+#include "content/ZipReader.h"
+
+#include <exception>
+#include <fstream>
+#include <iterator>
+
+namespace tessaloom {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kArchiveEncryptedSuffix = ".quib";
+constexpr std::string_view kExternalEncryptedSuffix = ".pelom";
+
+std::string Backslashed(std::string_view name) { return ReplaceChar(name, '/', '\\'); }
+
+bool IsHiddenFolder(const fs::path& folder) {
+    const std::string name = folder.filename().string();
+    return !name.empty() && name.front() == '.';
+}
+
+Bytes ReadWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open file " + path.string());
+    in.seekg(0, std::ios::end);
+    const auto size = in.tellg();
+    if (size < 0) throw std::runtime_error("Cannot read file " + path.string());
+    in.seekg(0);
+    auto data = Bytes::Allocate(static_cast<std::size_t>(size));
+    in.read(data.get(), size);
+    if (in.gcount() != size) throw std::runtime_error("Cannot read file " + path.string());
+    return Bytes::Freeze(std::move(data), static_cast<std::size_t>(size));
+}
+
+} // namespace
+
+void TMemoryFileList::Store(std::string name, Bytes content) {
+    std::string key = FoldCase(name);
+    const auto found = FIndex.find(key);
+    if (content.empty()) {
+        if (found != FIndex.end()) {
+            FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(found->second));
+            Reindex();
+        }
+        return;
+    }
+    if (found != FIndex.end()) {
+        FEntries[found->second].content = std::move(content);
+        return;
+    }
+    FIndex.emplace(std::move(key), FEntries.size());
+    FEntries.push_back({std::move(name), std::move(content)});
+}
+
+const TMemoryFileList::Entry* TMemoryFileList::Find(std::string_view name) const {
+    const auto found = FIndex.find(FoldCase(name));
+    return found == FIndex.end() ? nullptr : &FEntries[found->second];
+}
+
+void TMemoryFileList::Clear() {
+    FEntries.clear();
+    FIndex.clear();
+}
+
+void TMemoryFileList::Reindex() {
+    FIndex.clear();
+    for (std::size_t i = 0; i < FEntries.size(); ++i) FIndex.emplace(FoldCase(FEntries[i].name), i);
+}
+
+std::string MemoryFile::Content() const {
+    return kind == FileKind::Text ? std::string(bytes.view()) : Base64Encode(bytes.view());
+}
+
+FileKind ClassifyContent(std::string_view bytes) { return IsTextContent(bytes) ? FileKind::Text : FileKind::Binary; }
+
+TMemoryFileStore::TMemoryFileStore(std::string contentId, fs::path appFolder, MessageSink showMessage)
+    : FContentId(std::move(contentId)), FAppFolder(std::move(appFolder)), FShowMessage(std::move(showMessage)) {
+    if (FAppFolder.has_filename()) FAppFolder += "/";  // the application folder keeps its trailing separator
+}
+
+FileKind TMemoryFileStore::StoreClassified(const std::string& storeName, Bytes bytes) {
+    const FileKind kind = ClassifyContent(bytes.view());
+    (kind == FileKind::Text ? FMemoryFiles : FBinaryFiles).Store(storeName, std::move(bytes));
+    return kind;
+}
+
+Bytes TMemoryFileStore::DecryptContent(std::string_view encrypted) const {
+    if (encrypted.size() < 8)  // checked here so no buffer is sized from a short input
+        THTMLEncryption::Decrypt(encrypted, FContentId);
+    auto plain = Bytes::Allocate(encrypted.size() - 8);
+    THTMLEncryption::DecryptInto(encrypted, plain.get(), FContentId);
+    return Bytes::Freeze(std::move(plain), encrypted.size() - 8);
+}
+
+void TMemoryFileStore::LoadZipFromExeFile(const fs::path& exePath) {
+    FMemoryFiles.Clear();
+    FBinaryFiles.Clear();
+    const std::string path = exePath.string();
+    DebugOutput::Write("Loading zip from exe file: " + path);
+
+    std::error_code ec;
+    if (!fs::exists(exePath, ec)) {
+        const std::string current = fs::current_path(ec).string();
+        DebugOutput::Write("ERROR: Exe file not found: " + path);
+        DebugOutput::Write("Current directory: " + current);
+        if (FShowMessage) FShowMessage("Exe file not found: " + path + "\r\nCurrent dir: " + current);
+        return;
+    }
+
+    std::optional<Bytes> overlay;
+    if (!ExtractAppendedZipToStream(exePath, overlay)) {
+        DebugOutput::Write("ERROR: Failed to extract appended zip from: " + path);
+        if (FShowMessage) FShowMessage("Failed to extract appended zip from: " + path);
+        return;
+    }
+
+    const ZipReader zip(std::move(*overlay));
+    const bool log = DebugOutput::Enabled();
+    DebugOutput::Write("Zip opened successfully. File count: " + std::to_string(zip.Entries().size()));
+    for (const ZipEntry& entry : zip.Entries()) {
+        const std::string& name = entry.name;
+        if (!name.empty() && name.back() == '/') {
+            DebugOutput::Write("Skipping directory: " + name);
+            continue;
+        }
+        const bool encrypted = EndsWithIgnoringAsciiCase(name, kArchiveEncryptedSuffix);
+        const std::string storeName = encrypted ? name.substr(0, name.size() - kArchiveEncryptedSuffix.size()) : name;
+        if (encrypted) DebugOutput::Write("Processing encrypted file: " + name + " -> " + storeName);
+
+        Bytes bytes = zip.Read(entry);
+        if (encrypted) {
+            try {
+                bytes = DecryptContent(bytes.view());
+            } catch (const std::exception& e) {
+                DebugOutput::Write("ERROR: Failed to decrypt " + name + ": " + e.what());
+                continue;
+            }
+        }
+        const std::size_t size = bytes.size();
+        const FileKind kind = StoreClassified(storeName, std::move(bytes));
+        if (!log) continue;
+        const std::string count = std::to_string(size);
+        const std::string base64 = std::to_string(Base64EncodedLength(size));
+        if (encrypted && kind == FileKind::Text)
+            DebugOutput::Write("Decrypted text file: " + name + " -> " + storeName + " (" + count + " bytes)");
+        else if (encrypted)
+            DebugOutput::Write("Decrypted binary file: " + name + " -> " + storeName + " (" + count + " bytes, Base64: " + base64 + " chars)");
+        else if (kind == FileKind::Text)
+            DebugOutput::Write("Loaded text file: " + name + " (" + count + " bytes)");
+        else
+            DebugOutput::Write("Loaded binary file: " + name + " (" + count + " bytes,  Base64: " + base64 + " chars)");
+    }
+    DebugOutput::Write("Successfully loaded " + std::to_string(FMemoryFiles.Count()) + " text files and " +
+                       std::to_string(FBinaryFiles.Count()) + " binary files to memory VFS");
+}
+
+void TMemoryFileStore::LoadExternalEncryptedFiles(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        DebugOutput::Write("LoadExternalEncryptedFiles: Directory not found: " + folder.string());
+        return;
+    }
+    DebugOutput::Write("Scanning for external encrypted (.pelom) files in: " + folder.string());
+    int loaded = 0;
+    ScanExternalFolder(folder, folder, loaded);
+    DebugOutput::Write("Loaded " + std::to_string(loaded) + " external encrypted files");
+}
+
+void TMemoryFileStore::ScanExternalFolder(const fs::path& top, const fs::path& folder, int& loaded) {
+    std::vector<fs::path> files;
+    std::vector<fs::path> subfolders;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        std::error_code typeError;
+        // Folder links are not followed, so a link cycle cannot trap the scan.
+        if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+            if (!IsHiddenFolder(path)) subfolders.push_back(path);
+        } else if (EndsWithIgnoringAsciiCase(path.filename().string(), kExternalEncryptedSuffix)) {
+            files.push_back(path);
+        }
+    }
+
+    for (const fs::path& path : files) {
+        const std::string relative = Backslashed(path.lexically_relative(top).string());
+        const std::string storeName = relative.substr(0, relative.size() - kExternalEncryptedSuffix.size());
+        DebugOutput::Write("Loading external encrypted file: " + path.string() + " -> " + storeName);
+        try {
+            Bytes plain = DecryptContent(ReadWholeFile(path).view());
+            const std::size_t size = plain.size();
+            const FileKind kind = StoreClassified(storeName, std::move(plain));
+            DebugOutput::Write(std::string(kind == FileKind::Text ? "Loaded external text file: " : "Loaded external binary file: ") +
+                               storeName + " (" + std::to_string(size) + " bytes)");
+            ++loaded;
+        } catch (const std::exception& e) {
+            DebugOutput::Write("ERROR: Failed to decrypt external file " + path.string() + ": " + e.what());
+        }
+    }
+    for (const fs::path& subfolder : subfolders) ScanExternalFolder(top, subfolder, loaded);
+}
+
+std::optional<MemoryFile> TMemoryFileStore::FindMemoryFile(std::string_view name) const {
+    const bool log = DebugOutput::Enabled();
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    if (log)
+        DebugOutput::Write("GetMemoryFileContent: Looking for " + quoted + " (Text: " + std::to_string(FMemoryFiles.Count()) +
+                           " files, Binary: " + std::to_string(FBinaryFiles.Count()) + " files)");
+    const auto found = [](FileKind kind, const TMemoryFileList::Entry& e) { return MemoryFile{kind, e.name, e.content}; };
+
+    if (const auto* e = FMemoryFiles.Find(name)) {
+        DebugOutput::Write("GetMemoryFileContent: Found direct text match: " + std::string(name));
+        return found(FileKind::Text, *e);
+    }
+    if (const auto* e = FBinaryFiles.Find(name)) {
+        DebugOutput::Write("GetMemoryFileContent: Found direct binary match: " + std::string(name));
+        return found(FileKind::Binary, *e);
+    }
+    const std::string normalized = Backslashed(name);
+    if (const auto* e = FMemoryFiles.Find(normalized)) {
+        DebugOutput::Write("GetMemoryFileContent: Found normalized text match: " + normalized);
+        return found(FileKind::Text, *e);
+    }
+    if (const auto* e = FBinaryFiles.Find(normalized)) {
+        DebugOutput::Write("GetMemoryFileContent: Found normalized binary match: " + normalized);
+        return found(FileKind::Binary, *e);
+    }
+
+    DebugOutput::Write("GetMemoryFileContent: Available files:");
+    const auto& entries = FMemoryFiles.Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (log) DebugOutput::Write("  [" + std::to_string(i) + "] \"" + entries[i].name + "\"");
+        // An empty name is part of every name, yet asks for nothing.
+        if (!name.empty() && entries[i].name.find(name) != std::string::npos) {
+            DebugOutput::Write("GetMemoryFileContent: Found partial match: " + entries[i].name);
+            return found(FileKind::Text, entries[i]);
+        }
+    }
+    DebugOutput::Write("GetMemoryFileContent: NOT FOUND: " + std::string(name));
+    return std::nullopt;
+}
+
+std::string TMemoryFileStore::GetMemoryFileContent(std::string_view name) const {
+    const auto file = FindMemoryFile(name);
+    return file ? file->Content() : std::string();
+}
+
+std::optional<Bytes> TMemoryFileStore::GetMemoryFileStream(std::string_view name) const {
+    auto file = FindMemoryFile(name);
+    if (!file) return std::nullopt;
+    return std::move(file->bytes);
+}
+
+std::optional<std::string> TMemoryFileStore::FindImageName(std::string_view path) const {
+    std::vector<std::string> forms{std::string(path), Backslashed(path)};
+    if (!path.empty() && path.front() == '/') {
+        forms.emplace_back(path.substr(1));
+        forms.push_back(Backslashed(path.substr(1)));
+    }
+    for (const std::string& form : forms)
+        if (FBinaryFiles.Contains(form)) return form;
+    return std::nullopt;
+}
+
+bool TMemoryFileStore::ImageExistsInVFS(std::string_view path) const { return FindImageName(path).has_value(); }
+
+std::string TMemoryFileStore::ResolveImagePath(std::string_view path) const {
+    if (auto name = FindImageName(path)) return *name;
+    const std::string onDisk = FAppFolder.string() + ReplaceChar(path, '\\', '/');
+    std::error_code ec;
+    if (!path.empty() && fs::is_regular_file(onDisk, ec)) return onDisk;
+    return std::string(path);
+}
+
+} // namespace tessaloom

@@ -1,0 +1,102 @@
+#pragma once
+// The application's files, held in memory: read from the archive appended to
+// the executable and from encrypted files beside it, decrypted where needed
+// and sorted into a text list and a binary list. Each file's bytes are held
+// once; a binary entry's Base64 form is produced only when asked for.
+
+#include "common/Bytes.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tessaloom {
+
+// An ordered list of named files; names compare ignoring case.
+class TMemoryFileList {
+public:
+    struct Entry {
+        std::string name;
+        Bytes content;
+    };
+
+    // Replaces the content of an entry of that name in place, or appends one.
+    // Empty content adds nothing and removes an entry of that name.
+    void Store(std::string name, Bytes content);
+    const Entry* Find(std::string_view name) const;
+    bool Contains(std::string_view name) const { return Find(name) != nullptr; }
+    const std::vector<Entry>& Entries() const { return FEntries; }
+    std::size_t Count() const { return FEntries.size(); }
+    void Clear();
+
+private:
+    void Reindex();
+
+    std::vector<Entry> FEntries;
+    std::unordered_map<std::string, std::size_t> FIndex;  // folded name -> position
+};
+
+enum class FileKind { Text, Binary };
+
+// One file found in the store.
+struct MemoryFile {
+    FileKind kind = FileKind::Text;
+    std::string name;  // the name it is stored under
+    Bytes bytes;
+
+    // The stored content as the page-facing operations see it: the text, or
+    // the bytes in Base64 (76-character lines) for a binary file.
+    std::string Content() const;
+};
+
+// The text/binary rule: well-formed UTF-8 without U+FFFD is text.
+FileKind ClassifyContent(std::string_view bytes);
+
+class TMemoryFileStore {
+public:
+    using MessageSink = std::function<void(const std::string&)>;
+
+    // contentId: the password of encrypted content. appFolder: the folder of
+    // the running executable. showMessage: tells the user about a missing or
+    // unreadable executable.
+    TMemoryFileStore(std::string contentId, std::filesystem::path appFolder, MessageSink showMessage);
+
+    // Empties the store and loads the archive appended to the executable.
+    // A damaged archive or entry raises ZipError (entries before it stay).
+    void LoadZipFromExeFile(const std::filesystem::path& exePath);
+    // Adds every *.pelom file under the folder, recursively, skipping hidden folders.
+    void LoadExternalEncryptedFiles(const std::filesystem::path& folder);
+
+    // Looks a name up: direct, then with "/" as "\", then as part of a text
+    // entry's name. Writes the lookup's debug lines.
+    std::optional<MemoryFile> FindMemoryFile(std::string_view name) const;
+    std::string GetMemoryFileContent(std::string_view name) const;
+    // The file's bytes, or nullopt when it is not in the store.
+    std::optional<Bytes> GetMemoryFileStream(std::string_view name) const;
+
+    bool ImageExistsInVFS(std::string_view path) const;
+    std::string ResolveImagePath(std::string_view path) const;
+
+    const TMemoryFileList& TextFiles() const { return FMemoryFiles; }
+    const TMemoryFileList& BinaryFiles() const { return FBinaryFiles; }
+
+private:
+    // Sorts the bytes into a list; returns the list it went to.
+    FileKind StoreClassified(const std::string& storeName, Bytes bytes);
+    Bytes DecryptContent(std::string_view encrypted) const;
+    std::optional<std::string> FindImageName(std::string_view path) const;
+    void ScanExternalFolder(const std::filesystem::path& top, const std::filesystem::path& folder, int& loaded);
+
+    std::string FContentId;
+    std::filesystem::path FAppFolder;
+    MessageSink FShowMessage;
+    TMemoryFileList FMemoryFiles;
+    TMemoryFileList FBinaryFiles;
+};
+
+} // namespace tessaloom

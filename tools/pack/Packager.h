@@ -1,0 +1,42 @@
+#pragma once
+// Makes packaged executables from a folder and a configuration document, and
+// shows what a packaged executable holds, the way the host sees it.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tessaloom::pack {
+
+class PackError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PackOptions {
+    std::filesystem::path hostProgram;
+    std::filesystem::path inputFolder;
+    std::filesystem::path configFile;
+    std::filesystem::path output;
+    // Paths (relative to the input folder, "/"-separated) matching one of
+    // these shell patterns are stored encrypted; the home page always is.
+    std::vector<std::string> encryptPatterns;
+    // Files matching these are written encrypted beside the output as
+    // "<name>.pelom" instead of going into the archive.
+    std::vector<std::string> externalPatterns;
+};
+
+struct PackResult {
+    std::size_t archiveEntries = 0;
+    std::size_t encryptedEntries = 0;
+    std::vector<std::filesystem::path> externalFiles;
+};
+
+// Writes the output (and its external files) completely or not at all.
+PackResult Pack(const PackOptions& options);
+
+// A readable report: resources, decrypted configuration, store entries.
+std::string Inspect(const std::filesystem::path& packagedFile);
+
+} // namespace tessaloom::pack

@@ -6,5 +6,5 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
   build-essential cmake pkg-config ca-certificates \
-  libssl-dev openssl zlib1g-dev libminizip-dev rapidjson-dev \
+  libssl-dev openssl zlib1g-dev libisal-dev libminizip-dev rapidjson-dev \
   libgtest-dev libgmock-dev libbenchmark-dev

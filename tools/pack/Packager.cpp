@@ -52,12 +52,13 @@ bool IsWebAddress(std::string_view page) {
     return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
-// A file written under a temporary name and moved into place by Commit;
-// removed again if it is never committed.
+// A file written under a temporary name in `folder` and moved into place by
+// Commit; removed again if it is never committed. The target's own folders
+// are only made on commit, so a failed run leaves no empty folders either.
 class PendingFile {
 public:
-    PendingFile(fs::path target, std::string_view bytes, bool executable) : FTarget(std::move(target)) {
-        std::string pattern = FTarget.string() + ".tmp-XXXXXX";
+    PendingFile(const fs::path& folder, fs::path target, std::string_view bytes, bool executable) : FTarget(std::move(target)) {
+        std::string pattern = (folder / (".tessaloom-pack.tmp-" + FTarget.filename().string() + "-XXXXXX")).string();
         const int fd = mkstemp(pattern.data());
         if (fd < 0) throw PackError("Cannot write " + FTarget.string() + ": " + std::strerror(errno));
         FTemporary = pattern;
@@ -85,7 +86,8 @@ public:
     }
     void Commit() {
         std::error_code ec;
-        fs::rename(FTemporary, FTarget, ec);
+        fs::create_directories(FTarget.parent_path(), ec);
+        if (!ec) fs::rename(FTemporary, FTarget, ec);
         if (ec) throw PackError("Cannot write " + FTarget.string() + ": " + ec.message());
         FTemporary.clear();
     }
@@ -152,15 +154,12 @@ PackResult Pack(const PackOptions& options) {
 
     PackResult result;
     std::vector<ZipInput> entries;
-    std::vector<std::unique_ptr<PendingFile>> externals;
+    std::vector<std::pair<fs::path, std::string>> externals;  // target, encrypted bytes
     const fs::path outputFolder = options.output.parent_path().empty() ? fs::path(".") : options.output.parent_path();
     for (const std::string& relative : files) {
         const std::string bytes = ReadFile(options.inputFolder / relative);
         if (Matches(options.externalPatterns, relative)) {
-            const fs::path target = outputFolder / (relative + ".pelom");
-            fs::create_directories(target.parent_path(), ec);
-            externals.push_back(std::make_unique<PendingFile>(target, THTMLEncryption::Encrypt(bytes, config.contentId), false));
-            result.externalFiles.push_back(target);
+            externals.emplace_back(outputFolder / (relative + ".pelom"), THTMLEncryption::Encrypt(bytes, config.contentId));
         } else if ((homePageIsFile && relative == ReplaceChar(config.homePage, '\\', '/')) ||
                    Matches(options.encryptPatterns, relative)) {
             entries.push_back({relative + ".quib", THTMLEncryption::Encrypt(bytes, config.contentId), false});
@@ -179,9 +178,16 @@ PackResult Pack(const PackOptions& options) {
         {"RCDATA", "SETTINGS", THTMLEncryption::Encrypt(config.document, password)},
         {"RCDATA", "WEBVIEW2LOADER_VER", THTMLEncryption::ScramblePassword(password)},
     };
-    PendingFile executable(options.output, AddResourceSection(options.hostProgram, resources) + BuildZipArchive(entries), true);
-    executable.Commit();
-    for (auto& external : externals) external->Commit();
+    const std::string image = AddResourceSection(options.hostProgram, resources) + BuildZipArchive(entries);
+
+    // Everything is written under temporary names first, then moved into place.
+    std::vector<std::unique_ptr<PendingFile>> pending;
+    pending.push_back(std::make_unique<PendingFile>(outputFolder, options.output, image, true));
+    for (const auto& [target, bytes] : externals) {
+        pending.push_back(std::make_unique<PendingFile>(outputFolder, target, bytes, false));
+        result.externalFiles.push_back(target);
+    }
+    for (auto& file : pending) file->Commit();
     return result;
 }
 

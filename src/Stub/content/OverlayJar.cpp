@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/mman.h>
+
 namespace tessaloom {
 namespace {
 
@@ -15,6 +17,15 @@ constexpr std::size_t kCopyBuffer = 1048576;
 const std::string kPrefix = "ExtractAppendedZipToStream: ";
 
 void Log(const std::string& text) { DebugOutput::Write(kPrefix + text); }
+
+// Asks for huge pages under a large buffer: the copy then costs a few dozen
+// page faults instead of one per 4 KiB.
+void PreferHugePages(char* data, std::uint64_t size) {
+    constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) / kHuge * kHuge;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / kHuge * kHuge;
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
@@ -93,6 +104,7 @@ bool ExtractAppendedZipToStream(const std::filesystem::path& path, std::optional
 
     const std::uint64_t overlaySize = file.Size() - *imageEnd;
     auto data = Bytes::Allocate(overlaySize);
+    PreferHugePages(data.get(), overlaySize);
     for (std::uint64_t done = 0; done < overlaySize;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBuffer, overlaySize - done));
         file.ReadInto(*imageEnd + done, data.get() + done, n);

@@ -1,5 +1,6 @@
 #include "content/ZipReader.h"
 
+#include <isa-l/crc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -127,7 +128,8 @@ Bytes ZipReader::Read(const ZipEntry& entry) const {
     else
         Inflate(raw, data.get(), entry.size, entry.name);
 
-    const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(data.get()), entry.size);
+    // ISA-L's CRC is the ZIP checksum too, several times faster than zlib's.
+    const auto crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(data.get()), entry.size);
     if (crc != entry.crc) throw ZipError("ZIP entry " + entry.name + " has a bad CRC");
     return Bytes::Freeze(std::move(data), entry.size);
 }

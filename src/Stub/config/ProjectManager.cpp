@@ -207,7 +207,11 @@ bool TProjectManager::LoadDocument(const std::string& resourceName) {
 
     std::string_view text(plain);
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const std::vector<std::string> lines = SplitLines(SanitizeUtf8(text));
+    if (text.empty()) return false;
+    // The older form is still text; bytes that are not (as a wrong password
+    // yields) are a failed load, not a document with every default.
+    if (!IsTextContent(text)) return false;
+    const std::vector<std::string> lines = SplitLines(text);
     if (lines.empty()) return false;
 
     const std::string_view first = Trim(lines.front());

@@ -59,6 +59,7 @@ void TMemoryFileList::Store(std::string name, Bytes content) {
 }
 
 const TMemoryFileList::Entry* TMemoryFileList::Find(std::string_view name) const {
+    if (name.empty()) return nullptr;  // an empty name asks for nothing, even if a file was stored nameless
     const auto found = FIndex.find(FoldCase(name));
     return found == FIndex.end() ? nullptr : &FEntries[found->second];
 }
@@ -207,9 +208,8 @@ void TMemoryFileStore::ScanExternalFolder(const fs::path& top, const fs::path& f
 
 std::optional<MemoryFile> TMemoryFileStore::FindMemoryFile(std::string_view name) const {
     const bool log = DebugOutput::Enabled();
-    const std::string quoted = "\"" + std::string(name) + "\"";
     if (log)
-        DebugOutput::Write("GetMemoryFileContent: Looking for " + quoted + " (Text: " + std::to_string(FMemoryFiles.Count()) +
+        DebugOutput::Write("GetMemoryFileContent: Looking for \"" + std::string(name) + "\" (Text: " + std::to_string(FMemoryFiles.Count()) +
                            " files, Binary: " + std::to_string(FBinaryFiles.Count()) + " files)");
     const auto found = [](FileKind kind, const TMemoryFileList::Entry& e) { return MemoryFile{kind, e.name, e.content}; };
 

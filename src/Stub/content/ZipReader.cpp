@@ -98,16 +98,25 @@ ZipReader::ZipReader(Bytes archive) : FArchive(std::move(archive)) {
         if (entry.compressedSize == 0xFFFFFFFF || entry.size == 0xFFFFFFFF || entry.localHeaderOffset == 0xFFFFFFFF)
             throw ZipError("ZIP64 archives are not supported");
         at += 46 + static_cast<std::size_t>(nameLength) + extraLength + commentLength;
+
+        const std::string_view local = Slice(d, entry.localHeaderOffset, 30, "a local header");
+        if (U32(local, 0) != kLocalHeader) throw ZipError("ZIP entry " + entry.name + " has no valid local header");
+        entry.dataOffset = entry.localHeaderOffset + 30 + U16(local, 26) + U16(local, 28);
+        Slice(d, entry.dataOffset, entry.compressedSize, "entry data");
         FEntries.push_back(std::move(entry));
     }
+
+    std::vector<const ZipEntry*> byOffset;
+    for (const ZipEntry& e : FEntries) byOffset.push_back(&e);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const ZipEntry* a, const ZipEntry* b) { return a->localHeaderOffset < b->localHeaderOffset; });
+    for (std::size_t i = 1; i < byOffset.size(); ++i)
+        if (byOffset[i]->localHeaderOffset < byOffset[i - 1]->dataOffset + byOffset[i - 1]->compressedSize)
+            throw ZipError("ZIP archive is damaged: entries " + byOffset[i - 1]->name + " and " + byOffset[i]->name + " overlap");
 }
 
 std::string_view ZipReader::RawData(const ZipEntry& entry) const {
-    const std::string_view d = FArchive.view();
-    const std::string_view local = Slice(d, entry.localHeaderOffset, 30, "a local header");
-    if (U32(local, 0) != kLocalHeader) throw ZipError("ZIP entry " + entry.name + " has no valid local header");
-    const std::uint64_t dataStart = entry.localHeaderOffset + 30 + U16(local, 26) + U16(local, 28);
-    return Slice(d, dataStart, entry.compressedSize, "entry data");
+    return Slice(FArchive.view(), entry.dataOffset, entry.compressedSize, "entry data");
 }
 
 Bytes ZipReader::Read(const ZipEntry& entry) const {

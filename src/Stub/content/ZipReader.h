@@ -26,11 +26,15 @@ struct ZipEntry {
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
     std::uint64_t localHeaderOffset = 0;
+    std::uint64_t dataOffset = 0;  // first byte of the entry's data, past its local header
 };
 
 class ZipReader {
 public:
-    // Throws ZipError when no valid central directory is found.
+    // Throws ZipError when no valid central directory is found, or when an
+    // entry's local header or data lies outside the archive or overlaps
+    // another entry (overlapping entries would let a small archive expand
+    // without bound).
     explicit ZipReader(Bytes archive);
 
     const std::vector<ZipEntry>& Entries() const { return FEntries; }

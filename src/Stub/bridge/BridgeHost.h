@@ -1,0 +1,47 @@
+#pragma once
+// What the message dispatcher needs from the rest of the host, kept behind
+// small interfaces so that the dispatcher and the handler modules run without
+// a window or a browser (in tests, a recording fake).
+
+#include <rapidjson/document.h>
+
+#include <string>
+#include <string_view>
+
+namespace tessaloom {
+
+// The main window's side of the page bridge.
+class IBridgeHost {
+public:
+    virtual ~IBridgeHost() = default;
+
+    // Hands script text to the page's main world. Fire and forget: nothing
+    // waits for the result, and scripts run in the order they were handed over.
+    virtual void ExecuteScript(const std::string& script) = 0;
+    // The About box, as the About menu entry shows it.
+    virtual void ShowAbout() = 0;
+    // Ends the program as the Exit menu entry does (not a hide to the tray).
+    virtual void CloseApplication() = 0;
+    // Opens an address in the desktop's default browser, or in a new window
+    // of it. The address is handed on as one argument, never through a shell.
+    virtual void OpenWithDefaultBrowser(const std::string& url) = 0;
+    virtual void OpenUrlNewWindow(const std::string& url) = 0;
+    // Makes the tray icon visible (before the page builds its tray menu).
+    virtual void ShowTrayIcon() = 0;
+};
+
+// The handlers of one API namespace of the page ("web.files", "web.app", ...).
+// Handlers answer by running their reply script through the host, once,
+// during the call, and let no error escape.
+class IApiNamespace {
+public:
+    virtual ~IApiNamespace() = default;
+
+    // A JSON request of one of the namespace's types. The request belongs to
+    // the dispatcher and is valid only during the call.
+    virtual void Handle(std::string_view type, const rapidjson::Value& request) = 0;
+    // A plain-text message routed to the namespace (the directory getters).
+    virtual void HandlePlain(std::string_view message) { static_cast<void>(message); }
+};
+
+} // namespace tessaloom

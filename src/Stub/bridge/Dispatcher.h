@@ -1,0 +1,68 @@
+#pragma once
+// The one entry point of messages that the page posts to the host: JSON
+// requests go to the handler module of their namespace, a few plain texts are
+// acted on here. No error ever leaves the dispatcher.
+
+#include "bridge/BridgeHost.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessaloom {
+
+// The handler modules that requests are routed to, one per API area.
+enum class ApiModule : std::size_t {
+    Shell,      // web.shell.*
+    System,     // web.system.*
+    Directory,  // web.directory.* and the plain directory getters
+    Variables,  // web.variables.*
+    Files,      // web.files.* except the transfers
+    Downloads,  // web.files.download, downloadFromUrl, fetchToBase64, downloadBatch
+    App,        // web.app.*
+    Window,     // web.window.*
+    Browser,    // web.browser.*
+    Styles,     // web.styles.*
+    Dialogs,    // web.dialogs.*
+    Registry,   // web.registry.*
+    Menus,      // web.appMenu.*, web.trayMenu.*
+    Count
+};
+
+struct RouteEntry {
+    std::string_view type;
+    ApiModule module;
+};
+
+// Every request type, in the order the dispatcher compares them.
+std::span<const RouteEntry> RoutingTable();
+
+// The script run for "web.events.triggerCloseQuery": calls the page's
+// close-query handler when the page has installed one, and nothing else.
+extern const std::string_view kCloseQueryScript;
+
+class TMessageDispatcher {
+public:
+    explicit TMessageDispatcher(IBridgeHost& host) : FHost(host) {}
+
+    // The module serving a namespace; it must outlive the dispatcher. Types
+    // of a module that was never registered are ignored like unknown types.
+    void RegisterModule(ApiModule module, IApiNamespace& handlers);
+
+    // One message from the page (empty text for a message that was not a
+    // string). Ignores what it does not know, and drops every error.
+    void WVBrowser1WebMessageReceived(std::string_view message) noexcept;
+
+private:
+    void DispatchRequest(const rapidjson::Value& request);
+    void DispatchPlain(std::string_view message);
+    void OpenUrlMessage(std::string_view message);
+    IApiNamespace* ModuleFor(ApiModule module) const { return FModules[static_cast<std::size_t>(module)]; }
+
+    IBridgeHost& FHost;
+    std::array<IApiNamespace*, static_cast<std::size_t>(ApiModule::Count)> FModules{};
+};
+
+} // namespace tessaloom

@@ -1,0 +1,144 @@
+#include "bridge/RequestReader.h"
+
+#include "bridge/BridgeError.h"
+#include "common/Text.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace tessaloom {
+
+namespace {
+
+// Iterative: a message nested a million levels deep must not exhaust the
+// stack. Numbers as strings: the text read gives a number's literal text.
+constexpr unsigned kRequestParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+std::string_view StringOf(const rapidjson::Value& value) {
+    return {value.GetString(), value.GetStringLength()};
+}
+
+[[noreturn]] void Fail(std::string_view name, std::string_view what) {
+    throw TBridgeError("Member \"" + std::string(name) + "\" " + std::string(what));
+}
+
+// The literal text of a JSON number: optional minus, digits, optional
+// fraction and exponent.
+bool IsNumberSyntax(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    if (!digits()) return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == text.size();
+}
+
+bool ToInteger(std::string_view text, std::int64_t& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec == std::errc() && ptr == end) return true;
+    // A whole number written with a fraction or exponent ("30000.0", "3e4").
+    if (ec == std::errc::result_out_of_range || !IsNumberSyntax(text)) return false;
+    double real = 0;
+    auto [realPtr, realEc] = std::from_chars(text.data(), end, real);
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (realEc != std::errc() || realPtr != end || !std::isfinite(real) || real != std::trunc(real) ||
+        real < -kLimit || real >= kLimit)
+        return false;
+    value = static_cast<std::int64_t>(real);
+    return true;
+}
+
+} // namespace
+
+bool ParseRequest(std::string_view text, rapidjson::Document& document) {
+    if (text.empty()) return false;
+    document.Parse<kRequestParseFlags>(text.data(), text.size());
+    return !document.HasParseError();
+}
+
+const rapidjson::Value* TRequestReader::Find(std::string_view name) const {
+    if (!FRequest.IsObject()) return nullptr;
+    // FindMember returns the first member of that name.
+    const auto key = rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+    const auto it = FRequest.FindMember(key);
+    return it == FRequest.MemberEnd() ? nullptr : &it->value;
+}
+
+std::string TRequestReader::Text(std::string_view name) const {
+    const rapidjson::Value* value = Find(name);
+    if (value == nullptr) return {};
+    switch (value->GetType()) {
+    case rapidjson::kStringType: return std::string(StringOf(*value));  // numbers included
+    case rapidjson::kTrueType: return "true";
+    case rapidjson::kFalseType: return "false";
+    case rapidjson::kNullType: return "null";
+    case rapidjson::kNumberType: {
+        // Only in a document parsed without literal number text: written
+        // back the way a JSON writer writes it.
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        value->Accept(writer);
+        return std::string(buffer.GetString(), buffer.GetSize());
+    }
+    case rapidjson::kArrayType:
+    case rapidjson::kObjectType: return {};
+    }
+    return {};
+}
+
+std::string TRequestReader::Text(std::string_view name, std::string_view fallback) const {
+    std::string text = Text(name);
+    return text.empty() ? std::string(fallback) : text;
+}
+
+std::string TRequestReader::ReadText(std::string_view name, std::string_view fallback) const {
+    const rapidjson::Value* value = Find(name);
+    if (value == nullptr || value->IsNull()) return std::string(fallback);
+    if (value->IsString() || value->IsBool() || value->IsNumber()) return Text(name);
+    Fail(name, "cannot be read as text");
+}
+
+std::int64_t TRequestReader::ReadInteger(std::string_view name, std::int64_t fallback) const {
+    const rapidjson::Value* value = Find(name);
+    if (value == nullptr || value->IsNull()) return fallback;
+    std::int64_t result = 0;
+    if ((value->IsString() || value->IsNumber()) && ToInteger(Text(name), result)) return result;
+    Fail(name, "is not a valid integer: " + Text(name));
+}
+
+bool TRequestReader::ReadBoolean(std::string_view name, bool fallback) const {
+    const rapidjson::Value* value = Find(name);
+    if (value == nullptr || value->IsNull()) return fallback;
+    if (value->IsBool()) return value->GetBool();
+    if (value->IsString()) {
+        const std::string text = ToLowerAscii(StringOf(*value));
+        if (text == "true") return true;
+        if (text == "false") return false;
+    }
+    Fail(name, "is not a valid boolean: " + Text(name));
+}
+
+const rapidjson::Value* TRequestReader::ReadArray(std::string_view name) const {
+    const rapidjson::Value* value = Find(name);
+    if (value == nullptr || value->IsNull()) return nullptr;
+    if (value->IsArray()) return value;
+    Fail(name, "is not an array");
+}
+
+} // namespace tessaloom

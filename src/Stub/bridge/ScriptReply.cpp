@@ -1,0 +1,129 @@
+#include "bridge/ScriptReply.h"
+
+namespace tessaloom {
+
+std::string EscapeScriptString(std::string_view text) {
+    // One pass gives the same result as the five replacements in turn: each
+    // character is escaped once, and a CR directly followed by LF is taken as
+    // one line break.
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r':
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                out += "\\r\\n";
+                ++i;
+            } else {
+                out += "\\r";
+            }
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+TScriptLiteral TScriptLiteral::Text(std::string_view text) {
+    return TScriptLiteral('"' + EscapeScriptString(text) + '"');
+}
+
+namespace {
+
+template <typename Items, typename Write>
+std::string Joined(const Items& items, Write write) {
+    std::string out;
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out += ", ";
+        first = false;
+        write(out, item);
+    }
+    return out;
+}
+
+template <typename Arguments>
+std::string BuildReply(std::string_view callbackId, const Arguments& arguments) {
+    std::string script = "window.";
+    script += callbackId;
+    script += '(';
+    script += Joined(arguments, [](std::string& out, const TScriptLiteral& literal) { out += literal.Script(); });
+    script += ");";
+    return script;
+}
+
+} // namespace
+
+TScriptLiteral ArrayLiteral(const std::vector<TScriptLiteral>& items) {
+    return TScriptLiteral::Raw(
+        '[' + Joined(items, [](std::string& out, const TScriptLiteral& item) { out += item.Script(); }) + ']');
+}
+
+TScriptLiteral ObjectLiteral(const ObjectMembers& members) {
+    return TScriptLiteral::Raw('{' +
+                               Joined(members,
+                                      [](std::string& out, const auto& member) {
+                                          out += member.first;
+                                          out += ": ";
+                                          out += member.second.Script();
+                                      }) +
+                               '}');
+}
+
+std::string ReplyScript(std::string_view callbackId, std::initializer_list<TScriptLiteral> arguments) {
+    return BuildReply(callbackId, arguments);
+}
+
+std::string ReplyScript(std::string_view callbackId, const std::vector<TScriptLiteral>& arguments) {
+    return BuildReply(callbackId, arguments);
+}
+
+std::string FailureReply(std::string_view callbackId, ReplyFamily family, std::string_view message) {
+    const TScriptLiteral text = TScriptLiteral::Text(message);
+    switch (family) {
+    case ReplyFamily::Boolean: return ReplyScript(callbackId, {TScriptLiteral::Boolean(false), text});
+    case ReplyFamily::ValueOrNull: return ReplyScript(callbackId, {TScriptLiteral::Null(), text});
+    case ReplyFamily::Text: return ReplyScript(callbackId, {TScriptLiteral::Text(""), text});
+    case ReplyFamily::Number: return ReplyScript(callbackId, {TScriptLiteral::Integer(-1), text});
+    case ReplyFamily::Array: return ReplyScript(callbackId, {ArrayLiteral({}), text});
+    case ReplyFamily::ResultObject:
+        return ReplyScript(callbackId, {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)}, {"error", text}})});
+    }
+    return ReplyScript(callbackId, {TScriptLiteral::Null(), text});  // not reached: every family is handled above
+}
+
+std::string BooleanReply(std::string_view callbackId, bool value) {
+    return ReplyScript(callbackId, {TScriptLiteral::Boolean(value)});
+}
+
+std::string TextReply(std::string_view callbackId, std::string_view text) {
+    return ReplyScript(callbackId, {TScriptLiteral::Text(text)});
+}
+
+std::string NumberReply(std::string_view callbackId, std::int64_t value) {
+    return ReplyScript(callbackId, {TScriptLiteral::Integer(value)});
+}
+
+std::string ValueReply(std::string_view callbackId, const TScriptLiteral& value) {
+    return ReplyScript(callbackId, {value});
+}
+
+std::string NullReply(std::string_view callbackId) { return ReplyScript(callbackId, {TScriptLiteral::Null()}); }
+
+std::string ArrayReply(std::string_view callbackId, const std::vector<TScriptLiteral>& items) {
+    return ReplyScript(callbackId, {ArrayLiteral(items)});
+}
+
+std::string SuccessObjectReply(std::string_view callbackId, const ObjectMembers& members) {
+    ObjectMembers all;
+    all.reserve(members.size() + 1);
+    all.emplace_back("success", TScriptLiteral::Boolean(true));
+    all.insert(all.end(), members.begin(), members.end());
+    return ReplyScript(callbackId, {ObjectLiteral(all)});
+}
+
+} // namespace tessaloom

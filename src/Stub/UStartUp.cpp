@@ -1,39 +1,75 @@
-// Process entry of the host. It loads the application's configuration from
-// its own resources and its packaged files into memory; the window that shows
-// them comes next.
+// Process entry of the host: configuration, single-instance rule, then the
+// main window and its message loop.
 
-#include "common/Text.h"
+#include "browser/WebEngine.h"
 #include "config/ProjectManager.h"
+#include "config/StartUpValues.h"
 #include "content/ExeResources.h"
-#include "content/MemoryFileStore.h"
+#include "platform/SingleInstance.h"
+#include "shell/Dialogs.h"
+#include "shell/frmMain_unit.h"
 
-#include <cstdio>
-#include <exception>
+#include <QApplication>
+
 #include <filesystem>
-#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace tessaloom;
 
-int main() {
-    try {
-        const fs::path exe = fs::read_symlink("/proc/self/exe");
-        const ExecutableResources resources(exe);
-        TProjectManager projectManager(resources);
-        if (!projectManager.LoadProjectFromResource("Settings")) {
-            std::cerr << "Failed to Load Resource Settings!\n";
-            return 1;
-        }
-        const TProjectItem& project = projectManager.Current();
-        TMemoryFileStore store(ContentIdOf(project), exe.parent_path(),
-                               [](const std::string& message) { std::cerr << message << '\n'; });
-        store.LoadZipFromExeFile(exe);
-        store.LoadExternalEncryptedFiles(exe.parent_path());
-        std::cout << project.FAppTitle << ": " << store.TextFiles().Count() << " text files, "
-                  << store.BinaryFiles().Count() << " binary files; start page " << project.FHomePage << '\n';
-        return 0;
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+namespace {
+
+// Shows, restores and raises the main window.
+void BringTheWindowUp(QWidget& window) {
+    window.show();
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
+// The browser's colour scheme, by the configuration's exact value.
+std::string ColorSchemeArgument(const std::string& scheme) {
+    if (scheme == "Dark") return "--blink-settings=preferredColorScheme=0";
+    if (scheme == "Light") return "--blink-settings=preferredColorScheme=1";
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::error_code ec;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+    std::vector<std::string> arguments{executable.string()};
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+    const ExecutableResources resources(executable);
+    auto projectManager = std::make_unique<TProjectManager>(resources);
+    if (!projectManager->LoadProjectFromResource("Settings")) {
+        QApplication app(argc, argv);
+        TDialogs::ShowMessage(QStringLiteral("Failed to Load Resource Settings!"));
         return 1;
     }
+    const TProjectItem& project = projectManager->Current();
+
+    std::string engineArguments = BrowserArguments(project);
+    if (const std::string scheme = ColorSchemeArgument(project.FBrowserColorScheme); !scheme.empty())
+        engineArguments += (engineArguments.empty() ? "" : " ") + scheme;
+    PrepareWebEngine(engineArguments);
+    QApplication app(argc, argv);
+
+    const QString className = QString::fromStdString(InstanceClassName(executable));
+    const bool singleInstance = project.FOneInstance == "True";
+    if (singleInstance && !InstanceCheckSaysRun(className, arguments)) return 0;
+    if (arguments.size() > 1 && arguments[1] == "/CLOSE") return 0;
+
+    QApplication::setApplicationName(QStringLiteral("Marrowgate"));
+    TfrmMain form(std::move(projectManager), arguments);
+    std::unique_ptr<TInstanceServer> instanceServer;
+    if (singleInstance)
+        instanceServer = std::make_unique<TInstanceServer>(className, [&form] { BringTheWindowUp(form); }, nullptr);
+    if (!form.FormCreate()) return 0;
+    form.show();
+    return QApplication::exec();
 }

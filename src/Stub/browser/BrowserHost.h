@@ -1,0 +1,90 @@
+#pragma once
+// The embedded browser of the main window: one profile with the browser data
+// folder, one page with the host's policies, the view that shows it, and the
+// channel that carries page messages to the host.
+
+#include <QObject>
+#include <QString>
+#include <QWebEnginePage>
+
+#include <functional>
+#include <string>
+
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+namespace tessaloom {
+
+class TMemoryFileStore;
+
+struct BrowserSettings {
+    QString browserDataFolder;
+    QString appFolder;     // served as https://web.server/
+    double zoomFactor = 1.0;
+    bool statusBar = false;
+    QString userAgent;     // set after the first completed navigation, when not empty
+    // Scripts of every main-frame document: at its creation (before the
+    // page's own scripts), when its DOM is loaded, and when it has loaded.
+    QString documentCreationScript;
+    QString domLoadedScript;
+    QString completedScript;
+};
+
+// Receives page messages (the text the page posted) on the host's side.
+class TPageBridge : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public slots:
+    void postMessage(const QString& message) { emit messageReceived(message); }
+signals:
+    void messageReceived(const QString& message);
+};
+
+// The page: writes the page's console lines to the debug channel.
+class TWebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override;
+};
+
+class TBrowserHost : public QObject {
+    Q_OBJECT
+public:
+    TBrowserHost(const TMemoryFileStore& store, BrowserSettings settings, QWidget* viewParent);
+    ~TBrowserHost() override;
+
+    QWebEngineView* View() const { return FView; }
+    QWebEngineProfile* Profile() const { return FProfile; }
+
+    // Opens a page address (file:///, https://web.server/ or any other).
+    void Navigate(const QString& address);
+    // Runs script text in the page's main world; nothing waits for it.
+    void ExecuteScript(const QString& script);
+
+signals:
+    void webMessageReceived(const QString& message);
+    void documentTitleChanged(const QString& title);
+    void navigationCompleted(bool ok);
+    void statusTextChanged(const QString& text);
+
+private:
+    void InstallScripts();
+    void OnLoadFinished(bool ok);
+
+    BrowserSettings FSettings;
+    QWebEngineProfile* FProfile = nullptr;
+    TWebPage* FPage = nullptr;
+    QWebEngineView* FView = nullptr;
+    QWebChannel* FChannel = nullptr;
+    TPageBridge* FBridge = nullptr;
+    bool FFirstCompletion = true;
+};
+
+} // namespace tessaloom

@@ -1,0 +1,300 @@
+#include "shell/frmMain_unit.h"
+
+#include "bridge/AppApi.h"
+#include "bridge/Dispatcher.h"
+#include "bridge/WebAPIGenerator.h"
+#include "browser/BrowserHost.h"
+#include "browser/WebView2InstallDlg.h"
+#include "common/DebugOutput.h"
+#include "config/ProjectManager.h"
+#include "content/MemoryFileStore.h"
+#include "shell/Dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <charconv>
+#include <exception>
+#include <filesystem>
+
+namespace tessaloom {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRetryInterval = 300;
+constexpr qint64 kRetryLimit = 5000;
+constexpr int kRevealDelay = 1000;
+constexpr int kFadeInterval = 16;
+constexpr double kFadeDuration = 500;
+
+int ParseInt(const std::string& text, int fallback) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : fallback;
+}
+
+QString Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments)
+    : FProjectManager(std::move(projectManager)), FArguments(std::move(arguments)) {
+    WebPanel = new QWidget(this);
+    auto* layout = new QVBoxLayout(WebPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(WebPanel);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->resize(200, 16);
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(kRetryInterval);
+    Timer2.setInterval(20);
+    connect(&Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+    connect(&Timer2, &QTimer::timeout, this, &TfrmMain::Timer2Timer);
+    connect(&startTimer, &QTimer::timeout, this, &TfrmMain::startTimerTimer);
+}
+
+TfrmMain::~TfrmMain() {
+    delete FBrowser;  // before the store and the dispatcher it serves
+}
+
+const TProjectItem& TfrmMain::Project() const { return FProjectManager->Current(); }
+
+bool TfrmMain::FormCreate() {
+    // The creation steps in their order. An error escaping one skips the rest:
+    // its message is shown and the window still opens.
+    const std::vector<std::function<bool()>> steps{
+        [this] { return BuildPresetTrayMenu(), true; },
+        [this] { return StartTransparent(), true; },
+        [this] { return ComputeFolders(), true; },
+        [this] { return ApplyTitle(), true; },
+        [this] { return ApplyDeveloperTools(), true; },
+        [this] { return HideAboutEntries(), true; },
+        [this] { return CreateDropShadow(), true; },
+        [this] { return CreateTempAppFolder(), true; },
+        [this] { return ApplyStyle(), true; },
+        [this] { return CreateAppDataFolder(), true; },
+        [this] { return CheckRuntime(); },
+        [this] { return StartLoader(), true; },
+        [this] { return WriteLoaderDebugLines(), true; },
+        [this] { return ChooseStartAddress(), true; },
+        [this] { return LoadPackagedFiles(), true; },
+        [this] { return LoadExternalFiles(), true; },
+        [this] { return ResetFlags(), true; },
+        [this] { return SetUpSystemMenuAndTray(), true; },
+        [this] { return ApplyWindowStyle(), true; },
+        [this] { return LoadUserSettings(), true; },
+        [this] { return RestoreWindowPlacement(), true; },
+        [this] { return StartBusyIndicator(), true; },
+        [this] { return ShowDeveloperLog(), true; },
+        [this] { return CreateMenuStores(), true; },
+        [this] { return AttachScriptTrayMenu(), true; },
+        [this] { return CreateMainMenu(), true; },
+        [this] { return AttachAcceleratorKeys(), true; },
+        [this] { return LocaliseCaptions(), true; },
+    };
+    for (const auto& step : steps) {
+        try {
+            if (!step()) return false;
+        } catch (const std::exception& e) {
+            TDialogs::ShowMessage(QString::fromUtf8(e.what()), this);
+            break;
+        }
+    }
+    return true;
+}
+
+void TfrmMain::StartTransparent() { setWindowOpacity(0.0); }
+
+void TfrmMain::ComputeFolders() {
+    FValues = StartUpValues::Compute(FArguments.front(), Project());
+    FStore = std::make_unique<TMemoryFileStore>(FValues.contentId, FValues.appFolder,
+                                                [this](const std::string& m) { TDialogs::ShowMessage(QString::fromStdString(m), this); });
+    FDispatcher = std::make_unique<TMessageDispatcher>(*this);
+    FAppApi = std::make_unique<TAppApi>(*this, FArguments);
+    FDispatcher->RegisterModule(ApiModule::App, *FAppApi);
+}
+
+void TfrmMain::ApplyTitle() { setWindowTitle(QString::fromStdString(Project().FWinTitle)); }
+
+void TfrmMain::CreateTempAppFolder() {
+    std::error_code ec;
+    fs::create_directories(FValues.tempAppFolder, ec);
+}
+
+void TfrmMain::ApplyStyle() {
+    // The chosen style (command line or configuration) is applied once the
+    // host's style resources exist; a missing style leaves the current one.
+    static_cast<void>(ChooseStyle(FArguments, Project()));
+}
+
+void TfrmMain::CreateAppDataFolder() {
+    std::error_code ec;
+    fs::create_directories(FValues.appDataFolder, ec);
+}
+
+bool TfrmMain::CheckRuntime() { return CheckWebEngineRuntime(); }
+
+void TfrmMain::StartLoader() {
+    // The engine took its switches (and the browser data folder comes with
+    // the profile) before the application object existed; see the entry point.
+    FLoaderStarted = true;
+}
+
+void TfrmMain::WriteLoaderDebugLines() {
+    DebugOutput::Write("webViewPath=" + FValues.tempAppFolder);
+    DebugOutput::Write("param0=" + FValues.executable.string());
+}
+
+void TfrmMain::ChooseStartAddress() { FDefaultURL = QString::fromStdString(StartUrl(FArguments, Project())); }
+
+void TfrmMain::LoadPackagedFiles() { FStore->LoadZipFromExeFile(FValues.executable); }
+
+void TfrmMain::LoadExternalFiles() { FStore->LoadExternalEncryptedFiles(FValues.appFolder); }
+
+void TfrmMain::ResetFlags() { FExitRequested = false; }
+
+void TfrmMain::ApplyWindowStyle() {
+    // The frame modes, stay-on-top and tray picture arrive with the window chrome.
+}
+
+void TfrmMain::RestoreWindowPlacement() {
+    // Until user settings exist: the configured client size, centred.
+    resize(ParseInt(Project().FWinWidth, 900), ParseInt(Project().FWinHeight, 500));
+}
+
+void TfrmMain::StartBusyIndicator() {
+    CenterProgressBar();
+    ProgressBar1->show();
+    Timer2.start();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (FBrowser == nullptr && !Timer1.isActive()) {
+        if (FLoaderStarted) {
+            CreateBrowser();
+        } else {
+            FStartTick.start();
+            Timer1.start();
+        }
+    }
+    startTimer.start(kRevealDelay);
+}
+
+void TfrmMain::CreateBrowser() {
+    BrowserSettings settings;
+    settings.browserDataFolder = QString::fromStdString(FValues.browserDataFolder);
+    settings.appFolder = QString::fromStdString(FValues.appFolder);
+    settings.zoomFactor = ZoomFactor(Project().FZoomFactor);
+    settings.statusBar = IsTrue(Project().FUseStatusBar);
+    settings.userAgent = QString::fromStdString(Project().FUserAgent);
+    std::string creation = TWebAPIGenerator::GenerateWebAPIJavaScript();
+    if (!Project().FJavaScript.empty()) creation += Project().FJavaScript + "\r\n";
+    settings.documentCreationScript = QString::fromStdString(creation);
+    const std::string showAbout = "function showAbout() { window.chrome.webview.postMessage(\"UserMain.DisplayAbout\");}";
+    settings.domLoadedScript = Project().FJavaScript2.empty() ? Lines({showAbout}) : Lines({Project().FJavaScript2, showAbout});
+    const std::string bodyEnd = "// Code injected before virtual </body> tag";
+    settings.completedScript = Project().FJavaScript3.empty() ? Lines({bodyEnd}) : Lines({Project().FJavaScript3, bodyEnd});
+
+    FBrowser = new TBrowserHost(*FStore, std::move(settings), WebPanel);
+    WebPanel->layout()->addWidget(FBrowser->View());
+    ProgressBar1->raise();
+    connect(FBrowser, &TBrowserHost::webMessageReceived, this, &TfrmMain::OnWebMessage);
+    connect(FBrowser, &TBrowserHost::documentTitleChanged, this, &TfrmMain::OnTitleChanged);
+    connect(FBrowser, &TBrowserHost::navigationCompleted, this, &TfrmMain::OnNavigationCompleted);
+    if (IsTrue(Project().FUseStatusBar))
+        connect(FBrowser, &TBrowserHost::statusTextChanged, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    FBrowser->Navigate(FDefaultURL);
+}
+
+void TfrmMain::Timer1Timer() {
+    if (FLoaderStarted) return CreateBrowser();
+    if (FStartTick.elapsed() <= kRetryLimit) return Timer1.start();
+    ProgressBar1->hide();
+    Timer2.stop();
+    TDialogs::ShowMessage(QStringLiteral("WebView2 failed to start. The browser engine could not be initialized."), this);
+}
+
+void TfrmMain::Timer2Timer() { ProgressBar1->setValue(ProgressBar1->value() >= 100 ? 0 : ProgressBar1->value() + 1); }
+
+void TfrmMain::startTimerTimer() {
+    // After the first delay the window fades in over half a second.
+    startTimer.setInterval(kFadeInterval);
+    const double opacity = std::min(1.0, windowOpacity() + kFadeInterval / kFadeDuration);
+    setWindowOpacity(opacity);
+    if (opacity >= 1.0) startTimer.stop();
+}
+
+void TfrmMain::OnWebMessage(const QString& message) { FDispatcher->WVBrowser1WebMessageReceived(message.toStdString()); }
+
+void TfrmMain::OnTitleChanged(const QString& title) {
+    if (Project().FTitleType == "1")
+        setWindowTitle(title);
+    else if (Project().FTitleType == "2")
+        setWindowTitle(QString::fromStdString(Project().FWinTitle) + " : " + title);
+}
+
+void TfrmMain::OnNavigationCompleted() { ProgressBar1->hide(); }
+
+void TfrmMain::CenterProgressBar() {
+    const QRect area = rect();
+    ProgressBar1->move(area.center() - QPoint(ProgressBar1->width() / 2, ProgressBar1->height() / 2));
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    CenterProgressBar();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    Timer1.stop();
+    Timer2.stop();
+    startTimer.stop();
+    std::error_code ec;
+    if (!FValues.tempAppFolder.empty() && !FValues.appId.empty()) fs::remove_all(FValues.tempAppFolder, ec);
+    if (FBrowser != nullptr && IsTrue(Project().FDelUserDataFolder)) {
+        delete FBrowser;  // the engine lets go of the folder with its profile
+        FBrowser = nullptr;
+        fs::remove_all(FValues.browserDataFolder, ec);
+    } else if (FBrowser != nullptr && IsTrue(Project().FClearCache)) {
+        FBrowser->Profile()->clearHttpCache();
+    }
+    event->accept();
+}
+
+void TfrmMain::ExecuteScript(const std::string& script) {
+    if (FBrowser != nullptr) FBrowser->ExecuteScript(QString::fromStdString(script));
+}
+
+void TfrmMain::ShowAbout() {
+    // The About box arrives with the window chrome.
+}
+
+void TfrmMain::CloseApplication() {
+    FExitRequested = true;
+    close();
+}
+
+void TfrmMain::OpenWithDefaultBrowser(const std::string& url) { TDialogs::OpenExternal(QString::fromStdString(url)); }
+
+void TfrmMain::OpenUrlNewWindow(const std::string& url) { TDialogs::OpenExternal(QString::fromStdString(url)); }
+
+void TfrmMain::ShowTrayIcon() {
+    // The tray icon arrives with the window chrome.
+}
+
+} // namespace tessaloom

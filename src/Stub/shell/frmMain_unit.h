@@ -1,0 +1,119 @@
+#pragma once
+// The main window: it brings the host up in a fixed order, holds the file
+// store, the browser and the page bridge, and hands each page request to the
+// module of its API namespace.
+
+#include "bridge/BridgeHost.h"
+#include "config/StartUpValues.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QProgressBar;
+
+namespace tessaloom {
+
+class TAppApi;
+class TBrowserHost;
+class TMemoryFileStore;
+class TMessageDispatcher;
+class TProjectManager;
+struct TProjectItem;
+
+class TfrmMain : public QMainWindow, public IBridgeHost {
+    Q_OBJECT
+public:
+    // `arguments`: the command line, the program's full path first.
+    TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments);
+    ~TfrmMain() override;
+
+    // The creation sequence. False when start-up ended early (the runtime is
+    // missing); the window is then not shown.
+    bool FormCreate();
+
+    // The page bridge's side of the window.
+    void ExecuteScript(const std::string& script) override;
+    void ShowAbout() override;
+    void CloseApplication() override;
+    void OpenWithDefaultBrowser(const std::string& url) override;
+    void OpenUrlNewWindow(const std::string& url) override;
+    void ShowTrayIcon() override;
+
+    // The start address (file:/// form).
+    const QString& DefaultURL() const { return FDefaultURL; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    const TProjectItem& Project() const;
+
+    // Creation steps owned by this window; those of later work are empty places.
+    void BuildPresetTrayMenu() {}
+    void StartTransparent();
+    void ComputeFolders();
+    void ApplyTitle();
+    void ApplyDeveloperTools() {}
+    void HideAboutEntries() {}
+    void CreateDropShadow() {}
+    void CreateTempAppFolder();
+    void ApplyStyle();
+    void CreateAppDataFolder();
+    bool CheckRuntime();
+    void StartLoader();
+    void WriteLoaderDebugLines();
+    void ChooseStartAddress();
+    void LoadPackagedFiles();
+    void LoadExternalFiles();
+    void ResetFlags();
+    void SetUpSystemMenuAndTray() {}
+    void ApplyWindowStyle();
+    void LoadUserSettings() {}
+    void RestoreWindowPlacement();
+    void StartBusyIndicator();
+    void ShowDeveloperLog() {}
+    void CreateMenuStores() {}
+    void AttachScriptTrayMenu() {}
+    void CreateMainMenu() {}
+    void AttachAcceleratorKeys() {}
+    void LocaliseCaptions() {}
+
+    void CreateBrowser();
+    void Timer1Timer();
+    void Timer2Timer();
+    void startTimerTimer();
+    void OnWebMessage(const QString& message);
+    void OnTitleChanged(const QString& title);
+    void OnNavigationCompleted();
+    void CenterProgressBar();
+
+    std::unique_ptr<TProjectManager> FProjectManager;
+    std::vector<std::string> FArguments;
+    StartUpValues FValues;
+    QString FDefaultURL;
+    bool FLoaderStarted = false;  // the engine can make the browser once creation got this far
+    std::unique_ptr<TMemoryFileStore> FStore;
+    std::unique_ptr<TMessageDispatcher> FDispatcher;
+    std::unique_ptr<TAppApi> FAppApi;
+    TBrowserHost* FBrowser = nullptr;
+    QWidget* WebPanel = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QTimer Timer1;
+    QTimer Timer2;
+    QTimer startTimer;
+    QElapsedTimer FStartTick;
+    double FFadeStep = 0;
+    bool FExitRequested = false;
+};
+
+} // namespace tessaloom

@@ -1,0 +1,192 @@
+// The packaged host, started for real under X (Xvfb in CI) with the real
+// browser engine. The fixture page reports what it sees as console lines,
+// which the host writes to its debug output.
+
+#include "e2e/HostProcess.h"
+
+#include "Packager.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace tessaloom::test {
+namespace {
+
+constexpr auto kPageTimeout = 60s;
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        while (const size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+        std::random_device random;
+        FDir = fs::temp_directory_path() / ("tessaloom-e2e-" + std::to_string(random()));
+        fs::create_directories(FDir / "tmp");
+        fs::create_directories(FDir / "data");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!FDir.empty()) fs::remove_all(FDir, ec);
+    }
+
+    // Packs the fixture page with the given extra configuration members.
+    fs::path Package(const std::string& name, const std::string& projectMembers, const std::string& browserMembers = "") {
+        const fs::path config = FDir / (name + ".json");
+        std::ofstream(config) << "{\"project\": {\"appTitle\": \"Fixture\", \"guid\": \"{E2E-" << name
+                              << "}\", \"homePage\": \"index.html\"" << projectMembers
+                              << ", \"window\": {\"width\": 800, \"height\": 600, \"title\": \"Fixture Window\"}"
+                              << ", \"browser\": {\"zoomFactor\": \"1.0\", \"colorScheme\": \"Auto\"" << browserMembers
+                              << "}}}";
+        pack::PackOptions options;
+        options.hostProgram = TESSALOOM_HOST_PROGRAM;
+        options.inputFolder = TESSALOOM_E2E_FIXTURE;
+        options.configFile = config;
+        options.output = FDir / name / "Fixture";
+        fs::create_directories(options.output.parent_path());
+        pack::Pack(options);
+        return options.output;
+    }
+
+    std::map<std::string, std::string> Environment() const {
+        return {{"TESSALOOM_DEBUG", "1"},
+                {"TESSALOOM_TEST_DIALOGS", FDialogAnswers},
+                {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+                {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --disable-component-update"},
+                {"XDG_DATA_HOME", (FDir / "data").string()},
+                {"TMPDIR", (FDir / "tmp").string()}};
+    }
+
+    std::unique_ptr<HostProcess> Start(const fs::path& program, const std::vector<std::string>& args = {},
+                                       std::map<std::string, std::string> extra = {}) {
+        auto environment = Environment();
+        for (auto& [k, v] : extra) environment[k] = v;
+        return std::make_unique<HostProcess>(program, args, environment);
+    }
+
+    fs::path FDir;
+    std::string FDialogAnswers = "ok";
+};
+
+TEST_F(HostTest, ServesThePackagedPageFromTheStoreWithTheScriptApi) {
+    const std::string scripts =
+        ", \"javascript\": \"window.__order = window.__order || []; window.__order.push('js1');\""
+        ", \"javascript2\": \"window.__order.push('js2');\""
+        ", \"javascript3\": \"window.__order.push('js3'); console.log('REPORT order=' + window.__order.join(','));\"";
+    const fs::path exe = Package("serve", "", scripts);
+    auto host = Start(exe, {"alpha", "beta gamma"});
+    ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT order="); }, kPageTimeout))
+        << host->Output();
+    ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, 20s))
+        << host->Output();
+    host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT missing="); }, 10s);
+    host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT image="); }, 10s);
+
+    EXPECT_EQ(host->Report("api"), "function");
+    EXPECT_EQ(host->Report("css"), "rgb(1, 2, 3)");
+    EXPECT_EQ(host->Report("image"), "48x48");
+    EXPECT_EQ(host->Report("json"), "200:{\"name\": \"fixture data\"}");
+    EXPECT_EQ(host->Report("missing"), "error");
+    EXPECT_EQ(host->Report("order"), "js1,page,js2,js3");
+    EXPECT_EQ(host->Report("args"), "[" + Quoted(exe.string()) + ",\"alpha\",\"beta gamma\"]");
+
+    const std::string output = host->Output();
+    for (const std::string& line : std::vector<std::string>{"SUCCESS: Served text file index.html (", "Removing query parameters from: css/site.css?v=3",
+                             "Fixed relative URL resolution: file:///index.html/img/logo.png -> img/logo.png",
+                             "SUCCESS: Served binary file img/logo.png (258 bytes)",
+                             "ERROR: File not found in memory: missing.json", "webViewPath=", "param0=" + exe.string()})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}
+
+TEST_F(HostTest, WindowCaptionFollowsTitleType) {
+    if (CommandOutput("command -v xwininfo").empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+    const struct {
+        const char* titleType;
+        const char* caption;
+    } cases[] = {{"0", "\"Fixture Window\""}, {"1", "\"Fixture Start\""}, {"2", "\"Fixture Window : Fixture Start\""}};
+    for (const auto& c : cases) {
+        const fs::path exe = Package(std::string("title") + c.titleType, std::string(", \"titleType\": \"") + c.titleType + "\"");
+        auto host = Start(exe);
+        ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, kPageTimeout))
+            << host->Output();
+        std::string windows;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            windows = CommandOutput("xwininfo -root -tree");
+            if (windows.find(c.caption) != std::string::npos) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_NE(windows.find(c.caption), std::string::npos) << "titleType " << c.titleType << "\n" << windows;
+    }
+}
+
+TEST_F(HostTest, SecondStartBringsTheFirstUpUnlessItHasArguments) {
+    const fs::path exe = Package("single", ", \"compiler\": {\"oneInstance\": \"True\"}");
+    auto first = Start(exe);
+    ASSERT_TRUE(first->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, kPageTimeout))
+        << first->Output();
+
+    auto second = Start(exe);
+    EXPECT_EQ(second->WaitForExit(30s), 0) << second->Output();
+    EXPECT_EQ(second->Output().find("Loading zip from exe file"), std::string::npos) << second->Output();
+
+    auto third = Start(exe, {"--something"});
+    EXPECT_TRUE(third->WaitForLine([](const std::string& l) { return l.starts_with("Loading zip from exe file"); }, 30s))
+        << third->Output();
+}
+
+TEST_F(HostTest, CloseSwitchEndsAtOnceAndBadSettingsEndWithTheirMessage) {
+    const fs::path exe = Package("close", "");
+    auto closing = Start(exe, {"/CLOSE"});
+    EXPECT_EQ(closing->WaitForExit(30s), 0) << closing->Output();
+    EXPECT_EQ(closing->Output().find("Loading zip from exe file"), std::string::npos) << closing->Output();
+
+    auto bare = Start(TESSALOOM_HOST_PROGRAM, {}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(bare->WaitForExit(30s), 1) << bare->Output();
+    EXPECT_NE(bare->Output().find("Failed to Load Resource Settings!"), std::string::npos) << bare->Output();
+}
+
+TEST_F(HostTest, MissingEngineShowsTheInstallDialogAndEnds) {
+    const fs::path exe = Package("runtime", "");
+    const struct {
+        const char* answers;
+        bool installMessage;
+    } cases[] = {{"cancel", false}, {"ok,ok", true}};
+    for (const auto& c : cases) {
+        FDialogAnswers = c.answers;
+        auto host = Start(exe, {}, {{"QTWEBENGINEPROCESS_PATH", (FDir / "no-such-helper").string()}});
+        EXPECT_EQ(host->WaitForExit(30s), 0) << host->Output();
+        const std::string output = host->Output();
+        EXPECT_NE(output.find("Dialog: WebView2 Runtime Required: WebView2 Runtime is required but not installed."),
+                  std::string::npos) << output;
+        EXPECT_EQ(output.find("Please install WebView2 Runtime and restart the application.") != std::string::npos,
+                  c.installMessage) << output;
+        EXPECT_EQ(output.find("OpenUrl: ") != std::string::npos, c.installMessage) << output;
+        EXPECT_EQ(output.find("Loading zip from exe file"), std::string::npos) << output;
+    }
+}
+
+} // namespace
+} // namespace tessaloom::test

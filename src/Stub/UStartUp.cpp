@@ -57,19 +57,27 @@ int main(int argc, char** argv) {
     if (const std::string scheme = ColorSchemeArgument(project.FBrowserColorScheme); !scheme.empty())
         engineArguments += (engineArguments.empty() ? "" : " ") + scheme;
     PrepareWebEngine(engineArguments);
-    QApplication app(argc, argv);
 
-    const QString className = QString::fromStdString(InstanceClassName(executable));
-    const bool singleInstance = project.FOneInstance == "True";
-    if (singleInstance && !InstanceCheckSaysRun(className, arguments)) return 0;
-    if (arguments.size() > 1 && arguments[1] == "/CLOSE") return 0;
+    int exitCode = 0;
+    std::string removeAtExit;
+    {
+        QApplication app(argc, argv);
+        const QString className = QString::fromStdString(InstanceClassName(executable));
+        const bool singleInstance = project.FOneInstance == "True";
+        if (singleInstance && !InstanceCheckSaysRun(className, arguments)) return 0;
+        if (arguments.size() > 1 && arguments[1] == "/CLOSE") return 0;
 
-    QApplication::setApplicationName(QStringLiteral("Marrowgate"));
-    TfrmMain form(std::move(projectManager), arguments);
-    std::unique_ptr<TInstanceServer> instanceServer;
-    if (singleInstance)
-        instanceServer = std::make_unique<TInstanceServer>(className, [&form] { BringTheWindowUp(form); }, nullptr);
-    if (!form.FormCreate()) return 0;
-    form.show();
-    return QApplication::exec();
+        QApplication::setApplicationName(QStringLiteral("Marrowgate"));
+        TfrmMain form(std::move(projectManager), arguments);
+        std::unique_ptr<TInstanceServer> instanceServer;
+        if (singleInstance)
+            instanceServer = std::make_unique<TInstanceServer>(className, [&form] { BringTheWindowUp(form); }, nullptr);
+        if (!form.FormCreate()) return 0;
+        form.show();
+        exitCode = QApplication::exec();
+        removeAtExit = form.FolderToRemoveAtExit();
+    }
+    // The browser engine has shut down with the application object.
+    if (!removeAtExit.empty()) fs::remove_all(removeAtExit, ec);
+    return exitCode;
 }

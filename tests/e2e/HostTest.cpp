@@ -168,6 +168,21 @@ TEST_F(HostTest, CloseSwitchEndsAtOnceAndBadSettingsEndWithTheirMessage) {
     EXPECT_NE(bare->Output().find("Failed to Load Resource Settings!"), std::string::npos) << bare->Output();
 }
 
+TEST_F(HostTest, PageClosesTheHostWhichCleansItsFoldersUp) {
+    const std::string closeWhenLoaded = ", \"javascript3\": \"window.chrome.webview.postMessage('web.app.close');\"";
+    for (const bool deleteUserData : {false, true}) {
+        const std::string name = deleteUserData ? "closedel" : "close";
+        const fs::path exe = Package(name, "", closeWhenLoaded + (deleteUserData ? ", \"delUserDataFolder\": \"True\"" : ""));
+        auto host = Start(exe);
+        ASSERT_EQ(host->WaitForExit(kPageTimeout), 0) << host->Output();
+        const std::string id = "{E2E-" + name + "}";
+        EXPECT_FALSE(fs::exists(FDir / "tmp" / id)) << "the temporary application folder is deleted at close";
+        const fs::path appData = FDir / "data" / "Brindlecove" / "Tessaloom" / id;
+        EXPECT_TRUE(fs::exists(appData));
+        EXPECT_EQ(fs::exists(appData / "EdgeCache"), !deleteUserData) << host->Output();
+    }
+}
+
 TEST_F(HostTest, MissingEngineShowsTheInstallDialogAndEnds) {
     const fs::path exe = Package("runtime", "");
     const struct {

@@ -267,9 +267,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     std::error_code ec;
     if (!FValues.tempAppFolder.empty() && !FValues.appId.empty()) fs::remove_all(FValues.tempAppFolder, ec);
     if (FBrowser != nullptr && IsTrue(Project().FDelUserDataFolder)) {
-        delete FBrowser;  // the engine lets go of the folder with its profile
-        FBrowser = nullptr;
-        fs::remove_all(FValues.browserDataFolder, ec);
+        // The engine writes into the folder until it has shut down, which is
+        // after the application object is gone: the entry point deletes it then.
+        FFolderToRemoveAtExit = FValues.browserDataFolder;
     } else if (FBrowser != nullptr && IsTrue(Project().FClearCache)) {
         FBrowser->Profile()->clearHttpCache();
     }

@@ -47,6 +47,10 @@ public:
     void OpenUrlNewWindow(const std::string& url) override;
     void ShowTrayIcon() override;
 
+    // The browser data folder when the configuration asks to delete it at
+    // close; empty otherwise.
+    const std::string& FolderToRemoveAtExit() const { return FFolderToRemoveAtExit; }
+
     // The start address (file:/// form).
     const QString& DefaultURL() const { return FDefaultURL; }
 
@@ -114,6 +118,7 @@ private:
     QElapsedTimer FStartTick;
     double FFadeStep = 0;
     bool FExitRequested = false;
+    std::string FFolderToRemoveAtExit;
 };
 
 } // namespace tessaloom

@@ -76,43 +76,27 @@ const TProjectItem& TfrmMain::Project() const { return FProjectManager->Current(
 bool TfrmMain::FormCreate() {
     // The creation steps in their order. An error escaping one skips the rest:
     // its message is shown and the window still opens.
-    const std::vector<std::function<bool()>> steps{
-        [this] { return BuildPresetTrayMenu(), true; },
-        [this] { return StartTransparent(), true; },
-        [this] { return ComputeFolders(), true; },
-        [this] { return ApplyTitle(), true; },
-        [this] { return ApplyDeveloperTools(), true; },
-        [this] { return HideAboutEntries(), true; },
-        [this] { return CreateDropShadow(), true; },
-        [this] { return CreateTempAppFolder(), true; },
-        [this] { return ApplyStyle(), true; },
-        [this] { return CreateAppDataFolder(), true; },
-        [this] { return CheckRuntime(); },
-        [this] { return StartLoader(), true; },
-        [this] { return WriteLoaderDebugLines(), true; },
-        [this] { return ChooseStartAddress(), true; },
-        [this] { return LoadPackagedFiles(), true; },
-        [this] { return LoadExternalFiles(), true; },
-        [this] { return ResetFlags(), true; },
-        [this] { return SetUpSystemMenuAndTray(), true; },
-        [this] { return ApplyWindowStyle(), true; },
-        [this] { return LoadUserSettings(), true; },
-        [this] { return RestoreWindowPlacement(), true; },
-        [this] { return StartBusyIndicator(), true; },
-        [this] { return ShowDeveloperLog(), true; },
-        [this] { return CreateMenuStores(), true; },
-        [this] { return AttachScriptTrayMenu(), true; },
-        [this] { return CreateMainMenu(), true; },
-        [this] { return AttachAcceleratorKeys(), true; },
-        [this] { return LocaliseCaptions(), true; },
+    using Step = void (TfrmMain::*)();
+    static constexpr Step kSteps[] = {
+        &TfrmMain::BuildPresetTrayMenu,   &TfrmMain::StartTransparent,      &TfrmMain::ComputeFolders,
+        &TfrmMain::ApplyTitle,            &TfrmMain::ApplyDeveloperTools,   &TfrmMain::HideAboutEntries,
+        &TfrmMain::CreateDropShadow,      &TfrmMain::CreateTempAppFolder,   &TfrmMain::ApplyStyle,
+        &TfrmMain::CreateAppDataFolder,   &TfrmMain::CheckRuntime,          &TfrmMain::StartLoader,
+        &TfrmMain::WriteLoaderDebugLines, &TfrmMain::ChooseStartAddress,    &TfrmMain::LoadPackagedFiles,
+        &TfrmMain::LoadExternalFiles,     &TfrmMain::ResetFlags,            &TfrmMain::SetUpSystemMenuAndTray,
+        &TfrmMain::ApplyWindowStyle,      &TfrmMain::LoadUserSettings,      &TfrmMain::RestoreWindowPlacement,
+        &TfrmMain::StartBusyIndicator,    &TfrmMain::ShowDeveloperLog,      &TfrmMain::CreateMenuStores,
+        &TfrmMain::AttachScriptTrayMenu,  &TfrmMain::CreateMainMenu,        &TfrmMain::AttachAcceleratorKeys,
+        &TfrmMain::LocaliseCaptions,
     };
-    for (const auto& step : steps) {
+    for (const Step step : kSteps) {
         try {
-            if (!step()) return false;
+            (this->*step)();
         } catch (const std::exception& e) {
             TDialogs::ShowMessage(QString::fromUtf8(e.what()), this);
             break;
         }
+        if (FStartUpEnded) return false;
     }
     return true;
 }
@@ -146,7 +130,7 @@ void TfrmMain::CreateAppDataFolder() {
     fs::create_directories(FValues.appDataFolder, ec);
 }
 
-bool TfrmMain::CheckRuntime() { return CheckWebEngineRuntime(); }
+void TfrmMain::CheckRuntime() { FStartUpEnded = !CheckWebEngineRuntime(); }
 
 void TfrmMain::StartLoader() {
     // The engine took its switches (and the browser data folder comes with

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,7 +72,7 @@ private:
     void CreateTempAppFolder();
     void ApplyStyle();
     void CreateAppDataFolder();
-    bool CheckRuntime();
+    void CheckRuntime();
     void StartLoader();
     void WriteLoaderDebugLines();
     void ChooseStartAddress();
@@ -118,6 +117,7 @@ private:
     QElapsedTimer FStartTick;
     double FFadeStep = 0;
     bool FExitRequested = false;
+    bool FStartUpEnded = false;  // the runtime check ended the start: no window
     std::string FFolderToRemoveAtExit;
 };
 

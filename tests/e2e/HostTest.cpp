@@ -3,6 +3,7 @@
 // which the host writes to its debug output.
 
 #include "e2e/HostProcess.h"
+#include "support/LoopbackHttpServer.h"
 
 #include "Packager.h"
 
@@ -39,6 +40,11 @@ std::string CommandOutput(const std::string& command) {
     return output;
 }
 
+std::string ReadFileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,7 +60,8 @@ protected:
     }
 
     // Packs the fixture page with the given extra configuration members.
-    fs::path Package(const std::string& name, const std::string& projectMembers, const std::string& browserMembers = "") {
+    fs::path Package(const std::string& name, const std::string& projectMembers, const std::string& browserMembers = "",
+                     const fs::path& fixture = TESSALOOM_E2E_FIXTURE) {
         const fs::path config = FDir / (name + ".json");
         std::ofstream(config) << "{\"project\": {\"appTitle\": \"Fixture\", \"guid\": \"{E2E-" << name
                               << "}\", \"homePage\": \"index.html\"" << projectMembers
@@ -63,7 +70,7 @@ protected:
                               << "}}}";
         pack::PackOptions options;
         options.hostProgram = TESSALOOM_HOST_PROGRAM;
-        options.inputFolder = TESSALOOM_E2E_FIXTURE;
+        options.inputFolder = fixture;
         options.configFile = config;
         options.output = FDir / name / "Fixture";
         fs::create_directories(options.output.parent_path());
@@ -181,6 +188,32 @@ TEST_F(HostTest, PageClosesTheHostWhichCleansItsFoldersUp) {
         EXPECT_TRUE(fs::exists(appData));
         EXPECT_EQ(fs::exists(appData / "EdgeCache"), !deleteUserData) << host->Output();
     }
+}
+
+TEST_F(HostTest, PageWorksWithFilesFoldersVariablesAndDownloads) {
+    LoopbackHttpServer server({{"/hello", HttpRoute{200, "OK", {}, "hello"}},
+                               {"/missing", HttpRoute{404, "Not Found", {}, "gone"}}});
+    const fs::path work = FDir / "work";
+    fs::create_directories(work);
+    const fs::path exe = Package("api", "", "", TESSALOOM_E2E_API_FIXTURE);
+    auto host = Start(exe, {server.Url(""), work.string()});
+    ASSERT_TRUE(host->WaitForLine("Console: REPORT done=true", kPageTimeout)) << host->Output();
+
+    const std::string note = (work / "note.txt").string();
+    EXPECT_EQ(host->Report("write"), "true");
+    EXPECT_EQ(host->Report("read"), "\"h\u00e9llo\\r\\nw\u00f6rld\"");
+    EXPECT_EQ(host->Report("size"), "17") << "byte-order mark and UTF-8 bytes";
+    EXPECT_EQ(host->Report("list"), "[\"" + note + "\"]");
+    EXPECT_EQ(host->Report("downloadMissing"), "\"rejected: HTTP 404: Not Found\"");
+    EXPECT_EQ(host->Report("base64"), "\"aGVsbG8=\"");
+    EXPECT_EQ(host->Report("getVar"), "\"teal\"");
+    EXPECT_EQ(host->Report("delete"), "true");
+    EXPECT_EQ(host->Report("existsAfterDelete"), "false");
+    EXPECT_EQ(host->Report("tempDir"), "\"" + (FDir / "tmp").string() + "/\"");
+    ASSERT_TRUE(host->Report("download").has_value());
+    EXPECT_TRUE(host->Report("download")->starts_with("{\"success\":true")) << *host->Report("download");
+    EXPECT_EQ(ReadFileText(work / "hello.bin"), "hello");
+    EXPECT_FALSE(fs::exists(work / "missing.bin")) << "no partial file after a failed transfer";
 }
 
 TEST_F(HostTest, MissingEngineShowsTheInstallDialogAndEnds) {

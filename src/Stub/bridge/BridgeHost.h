@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,21 @@ public:
     virtual void OpenUrlNewWindow(const std::string& url) = 0;
     // Makes the tray icon visible (before the page builds its tray menu).
     virtual void ShowTrayIcon() = 0;
+};
+
+// The modal questions a handler asks the user, owned by the main window. A
+// seam of its own so that handlers asking them run without a window (in
+// tests, a fake with scripted answers).
+class IUserDialogs {
+public:
+    virtual ~IUserDialogs() = default;
+
+    // The folder choice for saving a download, titled "Select Download
+    // Folder". The chosen folder, native; nothing when the user cancels.
+    virtual std::optional<std::string> SelectFolder() = 0;
+    // "File already exists. Overwrite?" with the buttons Yes and No, for the
+    // file at `path`. True only for Yes.
+    virtual bool ConfirmOverwrite(const std::string& path) = 0;
 };
 
 // The handlers of one API namespace of the page ("web.files", "web.app", ...).

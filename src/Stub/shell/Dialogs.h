@@ -3,9 +3,15 @@
 // automated runs can answer them without a person: when the environment
 // variable TESSALOOM_TEST_DIALOGS is set, nothing is shown; each dialog writes
 // a debug line "Dialog: <title>: <text>" and takes the next answer from that
-// variable's comma-separated list ("ok" or "cancel"; "ok" once it runs out).
+// variable's comma-separated list ("ok", "cancel", or for a folder choice the
+// folder itself; "ok" once it runs out).
+
+#include "bridge/BridgeHost.h"
 
 #include <QString>
+
+#include <optional>
+#include <string>
 
 class QWidget;
 
@@ -25,6 +31,19 @@ public:
     // For the host's own dialog forms: true when the answer comes from the
     // test list; `answer` is then set and the dialog is not shown.
     static bool Automated(const QString& title, const QString& text, DialogAnswer& answer);
+    // The next answer as written ("ok", "cancel", or a text such as a folder).
+    static std::optional<QString> AutomatedAnswer(const QString& title, const QString& text);
+};
+
+// The folder choice and the overwrite question of the page's downloads.
+class TUserDialogs : public IUserDialogs {
+public:
+    explicit TUserDialogs(QWidget* parent) : FParent(parent) {}
+    std::optional<std::string> SelectFolder() override;
+    bool ConfirmOverwrite(const std::string& path) override;
+
+private:
+    QWidget* FParent;
 };
 
 } // namespace tessaloom

@@ -1,7 +1,11 @@
 #include "shell/frmMain_unit.h"
 
 #include "bridge/AppApi.h"
+#include "bridge/DirectoryApi.h"
 #include "bridge/Dispatcher.h"
+#include "bridge/DownloadApi.h"
+#include "bridge/FilesApi.h"
+#include "bridge/VariablesApi.h"
 #include "bridge/WebAPIGenerator.h"
 #include "browser/BrowserHost.h"
 #include "browser/WebView2InstallDlg.h"
@@ -14,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -107,9 +112,27 @@ void TfrmMain::ComputeFolders() {
     FValues = StartUpValues::Compute(FArguments.front(), Project());
     FStore = std::make_unique<TMemoryFileStore>(FValues.contentId, FValues.appFolder,
                                                 [this](const std::string& m) { TDialogs::ShowMessage(QString::fromStdString(m), this); });
+    CreateApiModules();
+}
+
+void TfrmMain::CreateApiModules() {
     FDispatcher = std::make_unique<TMessageDispatcher>(*this);
+    FUserDialogs = std::make_unique<TUserDialogs>(this);
+    const auto userFolder = [](QStandardPaths::StandardLocation location) {
+        return QStandardPaths::writableLocation(location).toStdString();
+    };
+    TDirectoryFolders folders{userFolder(QStandardPaths::DesktopLocation), FValues.appFolder, FValues.appDataFolder,
+                              userFolder(QStandardPaths::DocumentsLocation), FValues.tempFolder};
     FAppApi = std::make_unique<TAppApi>(*this, FArguments);
+    FFilesApi = std::make_unique<TFilesApi>(*this, FValues.appFolder, *FStore);
+    FDirectoryApi = std::make_unique<TDirectoryApi>(*this, std::move(folders));
+    FVariablesApi = std::make_unique<TVariablesApi>(*this, FValues.appFolder);
+    FDownloadApi = std::make_unique<TDownloadApi>(*this, *FUserDialogs, FValues.appFolder);
     FDispatcher->RegisterModule(ApiModule::App, *FAppApi);
+    FDispatcher->RegisterModule(ApiModule::Files, *FFilesApi);
+    FDispatcher->RegisterModule(ApiModule::Directory, *FDirectoryApi);
+    FDispatcher->RegisterModule(ApiModule::Variables, *FVariablesApi);
+    FDispatcher->RegisterModule(ApiModule::Downloads, *FDownloadApi);
 }
 
 void TfrmMain::ApplyTitle() { setWindowTitle(QString::fromStdString(Project().FWinTitle)); }

@@ -22,6 +22,11 @@ namespace tessaloom {
 
 class TAppApi;
 class TBrowserHost;
+class TDirectoryApi;
+class TDownloadApi;
+class TFilesApi;
+class TUserDialogs;
+class TVariablesApi;
 class TMemoryFileStore;
 class TMessageDispatcher;
 class TProjectManager;
@@ -99,6 +104,7 @@ private:
     void OnTitleChanged(const QString& title);
     void OnNavigationCompleted();
     void CenterProgressBar();
+    void CreateApiModules();
 
     std::unique_ptr<TProjectManager> FProjectManager;
     std::vector<std::string> FArguments;
@@ -107,7 +113,13 @@ private:
     bool FLoaderStarted = false;  // the engine can make the browser once creation got this far
     std::unique_ptr<TMemoryFileStore> FStore;
     std::unique_ptr<TMessageDispatcher> FDispatcher;
+    std::unique_ptr<TUserDialogs> FUserDialogs;
+    // One handler module per API area; the variables live as long as the window.
     std::unique_ptr<TAppApi> FAppApi;
+    std::unique_ptr<TFilesApi> FFilesApi;
+    std::unique_ptr<TDirectoryApi> FDirectoryApi;
+    std::unique_ptr<TVariablesApi> FVariablesApi;
+    std::unique_ptr<TDownloadApi> FDownloadApi;
     TBrowserHost* FBrowser = nullptr;
     QWidget* WebPanel = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

@@ -1,0 +1,315 @@
+#include "bridge/DirectoryApi.h"
+
+#include "bridge/AppPath.h"
+#include "bridge/BridgeError.h"
+#include "bridge/RequestReader.h"
+#include "common/Text.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace tessaloom {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void Fail(const std::error_code& ec) { throw TBridgeError(ec.message()); }
+
+bool IsFolder(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::string WithTrailingSeparator(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// `allDirs` is a boolean: true/false as such, and a string or number by the
+// text rule - the words true and false in any case, or a number that is
+// true unless zero. Anything else is refused rather than guessed.
+bool ReadAllDirs(const rapidjson::Value& request) {
+    if (!request.IsObject()) return false;
+    const auto member = request.FindMember("allDirs");
+    if (member == request.MemberEnd() || member->value.IsNull()) return false;
+    const rapidjson::Value& value = member->value;
+    if (value.IsBool()) return value.GetBool();
+    const std::string text = TRequestReader(request).Text("allDirs");
+    if (value.IsString() || value.IsNumber()) {
+        const std::string lower = ToLowerAscii(text);
+        if (lower == "true") return true;
+        if (lower == "false") return false;
+        double number = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, number);
+        if (error == std::errc() && stop == end && std::isfinite(number)) return number != 0;
+    }
+    throw TBridgeError("Member \"allDirs\" is not a valid boolean: " + text);
+}
+
+// The folder's own entries, read completely before anything is changed in it.
+struct TFolderEntry {
+    std::string name;
+    std::string sortKey;
+    bool folder = false;  // a real folder, not a link to one
+    bool file = false;    // anything else that is not a folder, links followed
+};
+
+std::vector<TFolderEntry> ReadFolder(const fs::path& folder, std::error_code& ec) {
+    std::vector<TFolderEntry> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        TFolderEntry entry;
+        entry.name = it->path().filename().string();
+        std::error_code statusError;
+        const fs::file_status own = it->symlink_status(statusError);
+        entry.folder = fs::is_directory(own);
+        // A link to a folder is neither listed as a file nor descended into,
+        // so a link loop cannot make a listing endless.
+        entry.file = !entry.folder && !(fs::is_symlink(own) && it->is_directory(statusError));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// Listing order: by name ignoring case, so that the same folder lists the
+// same way on every file system (the directory's own order is arbitrary).
+void SortByName(std::vector<TFolderEntry>& entries) {
+    for (TFolderEntry& entry : entries) entry.sortKey = FoldCase(entry.name);
+    std::sort(entries.begin(), entries.end(), [](const TFolderEntry& a, const TFolderEntry& b) {
+        return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.name < b.name;
+    });
+}
+
+// The matching files of `folder` (ending with "/"), then with `allDirs` those
+// of each subfolder in turn. A subfolder that cannot be read is passed over;
+// the folder asked for must be readable.
+void CollectFiles(const std::string& folder, std::string_view mask, bool allDirs, bool top, std::vector<std::string>& found) {
+    std::error_code ec;
+    std::vector<TFolderEntry> entries = ReadFolder(folder, ec);
+    if (ec) {
+        if (top) Fail(ec);
+        return;
+    }
+    SortByName(entries);
+    for (const TFolderEntry& entry : entries)
+        if (entry.file && MatchesFileMask(entry.name, mask)) found.push_back(folder + entry.name);
+    if (!allDirs) return;
+    for (const TFolderEntry& entry : entries)
+        if (entry.folder) CollectFiles(folder + entry.name + "/", mask, allDirs, false, found);
+}
+
+// Deletes what it can below and including `folder`, deepest first, and
+// passes over what it cannot. Links are deleted, never followed. A folder
+// gets its owner's write permission first, which is what lets its entries
+// go when it was made read-only.
+void DeleteTree(const fs::path& folder) {
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+    std::error_code ec;
+    const std::vector<TFolderEntry> entries = ReadFolder(folder, ec);
+    for (const TFolderEntry& entry : entries) {
+        const fs::path child = folder / entry.name;
+        if (entry.folder)
+            DeleteTree(child);
+        else
+            fs::remove(child, ignored);
+    }
+    fs::remove(folder, ignored);
+}
+
+std::u32string CodePoints(std::string_view text) {
+    std::u32string points;
+    points.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool wellFormed = length > 0 && i + length <= text.size();
+        char32_t point = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            wellFormed = (next & 0xC0) == 0x80;
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (!wellFormed) {
+            // A stray byte stands for itself, apart from every character.
+            points += static_cast<char32_t>(0x110000 + lead);
+            ++i;
+            continue;
+        }
+        points += point;
+        i += length;
+    }
+    return points;
+}
+
+bool MatchesWildcards(const std::u32string& name, const std::u32string& mask) {
+    // Greedy: on a mismatch, the last "*" takes one more character.
+    std::size_t n = 0, m = 0, star = std::u32string::npos, resume = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == U'*') {
+            star = m++;
+            resume = n;
+        } else if (star != std::u32string::npos) {
+            m = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == U'*') ++m;
+    return m == mask.size();
+}
+
+} // namespace
+
+bool MatchesFileMask(std::string_view name, std::string_view mask) {
+    const std::u32string folded = CodePoints(FoldCase(name));
+    const std::u32string pattern = CodePoints(FoldCase(mask));
+    if (MatchesWildcards(folded, pattern)) return true;
+    return folded.find(U'.') == std::u32string::npos && MatchesWildcards(folded + U'.', pattern);
+}
+
+TDirectoryApi::TDirectoryApi(IBridgeHost& host, TDirectoryFolders folders) : FHost(host), FFolders(std::move(folders)) {}
+
+void TDirectoryApi::HandlePlain(std::string_view message) {
+    std::string_view callback;
+    std::string folder;
+    // The desktop, documents and data folders always get their "/", so one
+    // that could not be found answers "/"; the program and temporary folders
+    // are answered as found, with the "/" added where it is missing.
+    const auto unlessEmpty = [](const std::string& text) { return text.empty() ? text : WithTrailingSeparator(text); };
+    if (message == "web.directory.getUserDesktopDir") {
+        callback = "webDirectoryGetUserDesktopDirCallback";
+        folder = WithTrailingSeparator(FFolders.desktop);
+    } else if (message == "web.directory.getAppExeDir") {
+        callback = "webDirectoryGetAppExeDirCallback";
+        folder = unlessEmpty(FFolders.appExe);
+    } else if (message == "web.directory.getAppDataDir") {
+        callback = "webDirectoryGetAppDataDirCallback";
+        folder = WithTrailingSeparator(FFolders.appData);
+    } else if (message == "web.directory.getUserDocumentsDir") {
+        callback = "webDirectoryGetUserDocumentsDirCallback";
+        folder = WithTrailingSeparator(FFolders.documents);
+    } else if (message == "web.directory.getTempDir") {
+        callback = "webDirectoryGetTempDirCallback";
+        folder = unlessEmpty(FFolders.temp);
+    } else {
+        return;
+    }
+    try {
+        std::string script;
+        try {
+            script = ReplyScript(callback, {TScriptLiteral::Text(folder)});
+        } catch (const std::exception&) {
+            script = ReplyScript(callback, {TScriptLiteral::Null()});
+        }
+        FHost.ExecuteScript(script);
+    } catch (...) {
+        // Nothing could be handed to the page; the next message is unaffected.
+    }
+}
+
+void TDirectoryApi::Handle(std::string_view type, const rapidjson::Value& request) {
+    if (type == "web.directory.dirExists") DirExists(request);
+    else if (type == "web.directory.createDir") CreateDir(request);
+    else if (type == "web.directory.deleteDir") DeleteDir(request);
+    else if (type == "web.directory.deleteDirRecursively") DeleteDirRecursively(request);
+    else if (type == "web.directory.listFiles") ListFiles(request);
+}
+
+void TDirectoryApi::Answer(const rapidjson::Value& request, ReplyFamily family, const Work& work) {
+    try {
+        const TRequestReader reader(request);
+        const std::string callbackId = reader.Text("callbackId");
+        if (callbackId.empty()) return;
+        std::string script;
+        try {
+            const std::string dirPath = reader.Text("dirPath");
+            script = dirPath.empty() ? FailureReply(callbackId, family, kMissingParameters)
+                                     : work(reader, ResolveAppPath(dirPath, FFolders.appExe), callbackId);
+        } catch (const std::exception& error) {
+            script = FailureReply(callbackId, family, error.what());
+        }
+        FHost.ExecuteScript(script);
+    } catch (...) {
+        // Not even the failure answer could be built or handed over (memory
+        // ran out): the request stays unanswered and the next is unaffected.
+    }
+}
+
+void TDirectoryApi::DirExists(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Boolean, [](const TRequestReader&, const std::string& path, const std::string& id) {
+        return BooleanReply(id, IsFolder(path));
+    });
+}
+
+void TDirectoryApi::CreateDir(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Boolean, [](const TRequestReader&, const std::string& path, const std::string& id) {
+        if (IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory already exists");
+        std::error_code ec;
+        fs::create_directories(path, ec);
+        if (ec) Fail(ec);
+        return BooleanReply(id, IsFolder(path));
+    });
+}
+
+void TDirectoryApi::DeleteDir(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Boolean, [](const TRequestReader&, const std::string& path, const std::string& id) {
+        if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory does not exist");
+        std::error_code ec;
+        const std::vector<TFolderEntry> entries = ReadFolder(path, ec);
+        if (ec) return FailureReply(id, ReplyFamily::Boolean, "Cannot verify directory contents: " + ec.message());
+        // Hidden files count: only a truly empty folder is removed. Links,
+        // to folders too, are entries that a deletion would remove as files.
+        const auto isFolder = [](const TFolderEntry& e) { return e.folder; };
+        if (!std::all_of(entries.begin(), entries.end(), isFolder))
+            return FailureReply(id, ReplyFamily::Boolean, "Directory is not empty - contains files");
+        if (!entries.empty())
+            return FailureReply(id, ReplyFamily::Boolean, "Directory is not empty - contains subdirectories");
+        return BooleanReply(id, ::rmdir(path.c_str()) == 0);
+    });
+}
+
+void TDirectoryApi::DeleteDirRecursively(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Boolean, [](const TRequestReader&, const std::string& path, const std::string& id) {
+        if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory does not exist");
+        // The root of the file system holds the whole system and every
+        // user's data; a page that arrives there (an empty name joined to
+        // "/", ".." once too often) has made a mistake.
+        std::error_code ec;
+        if (fs::canonical(path, ec) == "/" && !ec)
+            return FailureReply(id, ReplyFamily::Boolean, "Cannot delete the root folder");
+        DeleteTree(path);
+        return BooleanReply(id, true);
+    });
+}
+
+void TDirectoryApi::ListFiles(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Array, [&request](const TRequestReader& reader, const std::string& path, const std::string& id) {
+        const std::string mask = reader.Text("fileMask", "*.*");
+        const bool allDirs = ReadAllDirs(request);
+        if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Array, "Directory does not exist");
+        std::vector<std::string> found;
+        CollectFiles(WithTrailingSeparator(path), mask, allDirs, true, found);
+        // Items separated by "," alone, as the page has always received them.
+        std::string items = "[";
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (i > 0) items += ',';
+            items += TScriptLiteral::Text(found[i]).Script();
+        }
+        items += ']';
+        return ValueReply(id, TScriptLiteral::Raw(std::move(items)));
+    });
+}
+
+} // namespace tessaloom

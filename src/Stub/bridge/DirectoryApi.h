@@ -1,0 +1,63 @@
+#pragma once
+// The "web.directory" functions: the five getters of well-known folders
+// (plain messages answered to fixed global callbacks) and the requests that
+// test, create, delete and list folders on disk.
+
+#include "bridge/BridgeHost.h"
+#include "bridge/ScriptReply.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tessaloom {
+
+class TRequestReader;
+
+// The well-known folders, native, as the platform layer finds them. A folder
+// that could not be found is empty text. The getters add the trailing "/"
+// where it is missing.
+struct TDirectoryFolders {
+    std::string desktop;    // the user's desktop folder (XDG)
+    std::string appExe;     // the folder of the program file
+    std::string appData;    // the application data folder
+    std::string documents;  // the user's documents folder (XDG)
+    std::string temp;       // the system temporary folder
+};
+
+class TDirectoryApi : public IApiNamespace {
+public:
+    // `folders.appExe` is also the folder that relative paths from the page
+    // are taken from.
+    TDirectoryApi(IBridgeHost& host, TDirectoryFolders folders);
+
+    void Handle(std::string_view type, const rapidjson::Value& request) override;
+    void HandlePlain(std::string_view message) override;
+
+private:
+    // Builds the reply script for the resolved `dirPath`.
+    using Work = std::function<std::string(const TRequestReader& reader, const std::string& path, const std::string& callbackId)>;
+
+    // The part every request shares: no callbackId, no answer; an empty
+    // `dirPath` gets "Missing required parameters"; any error of the work is
+    // answered with the family's failure.
+    void Answer(const rapidjson::Value& request, ReplyFamily family, const Work& work);
+
+    void DirExists(const rapidjson::Value& request);
+    void CreateDir(const rapidjson::Value& request);
+    void DeleteDir(const rapidjson::Value& request);
+    void DeleteDirRecursively(const rapidjson::Value& request);
+    void ListFiles(const rapidjson::Value& request);
+
+    IBridgeHost& FHost;
+    const TDirectoryFolders FFolders;
+};
+
+// True when the file name matches the mask: "*" stands for any run of
+// characters, "?" for one character, letters compare ignoring case. As on the
+// desktop system pages are written for, a name without a dot also matches
+// as if it ended in one, so "*.*" matches every name and "*." names without
+// an extension.
+bool MatchesFileMask(std::string_view name, std::string_view mask);
+
+} // namespace tessaloom

@@ -1,0 +1,442 @@
+#include "bridge/DownloadApi.h"
+
+#include "bridge/BridgeError.h"
+#include "bridge/HttpGet.h"
+#include "bridge/PendingFile.h"
+#include "bridge/RequestReader.h"
+#include "bridge/ScriptReply.h"
+#include "common/DebugOutput.h"
+#include "common/Text.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <array>
+#include <system_error>
+
+namespace tessaloom {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kDefaultTimeoutMs = 30000;
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<int, 256> Base64Values() {
+    std::array<int, 256> values{};
+    for (int& value : values) value = -1;
+    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = i;
+    return values;
+}
+constexpr std::array<int, 256> kBase64Values = Base64Values();
+
+// Appends the Base64 text of `bytes` on one line.
+void AppendBase64(std::string& out, std::string_view bytes) {
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned group = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += kBase64Alphabet[(group >> 6) & 63];
+        out += kBase64Alphabet[group & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned group = byte(i) << 16;
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const unsigned group = (byte(i) << 16) | (byte(i + 1) << 8);
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += kBase64Alphabet[(group >> 6) & 63];
+        out += '=';
+    }
+}
+
+std::string ResultFailure(std::string_view callbackId, std::string_view message) {
+    return FailureReply(callbackId, ReplyFamily::ResultObject, message);
+}
+
+// "if (window.cb) {   window.cb(arguments); }": the page may have dropped
+// the callback by the time a slow fetch answers.
+std::string GuardedCall(std::string_view callbackId, std::initializer_list<TScriptLiteral> arguments) {
+    return "if (window." + std::string(callbackId) + ") {   " + ReplyScript(callbackId, arguments) + " }";
+}
+
+// The message of an error, on one line.
+std::string Flattened(std::string_view message) {
+    std::string out;
+    out.reserve(message.size());
+    for (const char c : message) {
+        if (c == '\r') continue;
+        out += c == '\n' ? ' ' : c;
+    }
+    return out;
+}
+
+std::string ErrorText(const std::exception& error) { return error.what(); }
+
+// Nothing is answered without a callback name, and one that cannot be read
+// as text is no name.
+std::string ReadCallbackId(const rapidjson::Value& request) noexcept {
+    try {
+        return TRequestReader(request).ReadText("callbackId");
+    } catch (...) {
+        return {};
+    }
+}
+
+std::int64_t ReadTimeout(const TRequestReader& reader) {
+    const std::int64_t timeout = reader.ReadInteger("timeout", kDefaultTimeoutMs);
+    if (timeout <= 0) throw TBridgeError("Member \"timeout\" must be a positive number of milliseconds");
+    return timeout;
+}
+
+// The page writes Windows paths too: "\" separates folders like "/".
+std::string NativePath(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) throw TBridgeError("Invalid characters in path");
+    return ReplaceChar(path, '\\', '/');
+}
+
+void CreateParentFolders(const fs::path& path) {
+    if (!path.has_parent_path()) return;
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) throw TBridgeError("Unable to create directory " + path.parent_path().string() + ": " + ec.message());
+}
+
+// A file (or anything but a folder) is in the way of the target.
+bool TargetTaken(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return fs::exists(status) && !fs::is_directory(status);
+}
+
+// The last part of a page path, whichever separator it uses.
+std::string_view LastComponent(std::string_view path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+void WriteJsonString(rapidjson::Writer<rapidjson::StringBuffer>& writer, std::string_view text) {
+    // Error texts come from the system and the network; keep the JSON valid UTF-8.
+    const std::string clean = SanitizeUtf8(text);
+    writer.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
+}
+
+} // namespace
+
+TDownloadApi::TDownloadApi(IBridgeHost& host, IUserDialogs& dialogs, std::string appFolder)
+    : FHost(host), FDialogs(dialogs), FAppFolder(std::move(appFolder)) {}
+
+void TDownloadApi::Handle(std::string_view type, const rapidjson::Value& request) {
+    if (type == "web.files.download") HandleDownloadOperation(request);
+    else if (type == "web.files.downloadFromUrl") DownloadFromUrl(request);
+    else if (type == "web.files.fetchToBase64") FetchToBase64(request);
+    else if (type == "web.files.downloadBatch") DownloadBatch(request);
+}
+
+std::string TDownloadApi::DecodeBase64(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3 + 3);
+    unsigned group = 0;
+    int filled = 0;   // characters of the current quad
+    int padding = 0;  // "=" seen so far; only more "=" may follow
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        ++characters;
+        if (c == '=') {
+            // Only the last one or two places of a quad may be padding.
+            if (filled < 2) throw TBridgeError("unexpected \"=\" at position " + std::to_string(i));
+            ++padding;
+            ++filled;
+        } else {
+            const int value = kBase64Values[c];
+            if (value < 0) throw TBridgeError("invalid character at position " + std::to_string(i));
+            if (padding > 0) throw TBridgeError("data after the \"=\" padding at position " + std::to_string(i));
+            group = (group << 6) | static_cast<unsigned>(value);
+            ++filled;
+        }
+        if (filled < 4) continue;
+        group <<= 6 * padding;
+        bytes += static_cast<char>((group >> 16) & 0xFF);
+        if (padding < 2) bytes += static_cast<char>((group >> 8) & 0xFF);
+        if (padding < 1) bytes += static_cast<char>(group & 0xFF);
+        group = 0;
+        filled = 0;
+        if (padding > 0) padding = 3;  // the padded quad must be the last
+    }
+    if (filled != 0) throw TBridgeError("the length (" + std::to_string(characters) + ") is not a multiple of 4");
+    return bytes;
+}
+
+fs::path TDownloadApi::LocalPath(std::string_view filePath) const {
+    fs::path path(NativePath(filePath));
+    // A bare name would have no folder to be created in; it goes beside the
+    // program, as the file functions place relative names.
+    if (!path.has_parent_path()) path = fs::path(FAppFolder) / path;
+    return path;
+}
+
+// ---- web.files.download ----
+
+void TDownloadApi::HandleDownloadOperation(const rapidjson::Value& request) {
+    const std::string callbackId = ReadCallbackId(request);
+    if (callbackId.empty()) return;
+    std::string script;
+    try {
+        script = SaveData(request, callbackId);
+    } catch (const std::exception& error) {
+        DebugOutput::Write("OUTER EXCEPTION in HandleDownloadOperation: " + ErrorText(error));
+        script = ResultFailure(callbackId, ErrorText(error));
+    } catch (...) {
+        script = ResultFailure(callbackId, "Unknown error");
+    }
+    FHost.ExecuteScript(script);
+}
+
+std::string TDownloadApi::SaveData(const rapidjson::Value& request, const std::string& callbackId) {
+    const TRequestReader reader(request);
+    const std::string data = reader.Text("data");
+    const std::string filename = reader.Has("filename") ? reader.Text("filename") : std::string("download.bin");
+    std::string folder = reader.Text("path");  // the page's, until a dialog chooses one
+    const bool overwrite = reader.ReadBoolean("overwrite", false);
+    if (data.empty() || filename.empty()) return ResultFailure(callbackId, kMissingParameters);
+
+    std::string bytes;
+    try {
+        bytes = DecodeBase64(data);
+    } catch (const TBridgeError& error) {
+        return ResultFailure(callbackId, "Invalid base64 data: " + ErrorText(error));
+    }
+
+    if (folder.empty()) {
+        const std::optional<std::string> chosen = FDialogs.SelectFolder();
+        if (!chosen || chosen->empty()) return ResultFailure(callbackId, "Download cancelled by user");
+        folder = *chosen;  // native already: a "\" in it is part of a name
+    } else {
+        folder = NativePath(folder);
+    }
+    const fs::path name(NativePath(filename));
+    const fs::path target = name.is_absolute() ? name : fs::path(folder) / name;
+
+    bool replace = overwrite;
+    if (!overwrite && TargetTaken(target)) {
+        if (!FDialogs.ConfirmOverwrite(target.string()))
+            return ResultFailure(callbackId, "Download cancelled - file exists");
+        replace = true;
+    }
+    CreateParentFolders(target);
+    try {
+        TPendingFile file(target);
+        file.Write(bytes);
+        file.Commit(replace);
+    } catch (const TBridgeError& error) {
+        return ResultFailure(callbackId, "File write error: " + ErrorText(error));
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(target, ec)) return ResultFailure(callbackId, "File write verification failed");
+    return SuccessObjectReply(callbackId, {{"path", TScriptLiteral::Text(target.string())}});
+}
+
+// ---- transfers to files ----
+
+TDownloadApi::FileTransfer TDownloadApi::TransferToFile(const std::string& url, const std::string& filePath,
+                                                        bool overwrite, std::int64_t timeoutMs) const {
+    FileTransfer outcome;
+    try {
+        const fs::path target = LocalPath(filePath);
+        if (!overwrite && TargetTaken(target)) {
+            outcome.error = "File already exists";
+            return outcome;
+        }
+        CreateParentFolders(target);
+        // The body goes to a temporary file that only a complete 200
+        // response moves into place; a file it would replace stays intact
+        // until then.
+        TPendingFile file(target);
+        const HttpGetResult response = HttpGet(url, timeoutMs, [&file](std::string_view chunk) { file.Write(chunk); });
+        if (response.status != 200) {
+            outcome.error = "HTTP " + std::to_string(response.status) + ": " + response.statusText;
+            return outcome;
+        }
+        file.Commit(overwrite);
+        outcome.success = true;
+        outcome.size = file.Size();
+        outcome.contentType = response.contentType;
+    } catch (const std::exception& error) {
+        outcome.error = ErrorText(error);
+    } catch (...) {
+        outcome.error = "Unknown error";
+    }
+    return outcome;
+}
+
+// ---- web.files.downloadFromUrl ----
+
+void TDownloadApi::DownloadFromUrl(const rapidjson::Value& request) {
+    const std::string callbackId = ReadCallbackId(request);
+    if (callbackId.empty()) return;
+    std::string script;
+    try {
+        const TRequestReader reader(request);
+        const std::string url = reader.ReadText("url");
+        const std::string filePath = reader.ReadText("filePath");
+        const bool overwrite = reader.ReadBoolean("overwrite", false);
+        const std::int64_t timeout = ReadTimeout(reader);
+        if (url.empty() || filePath.empty()) {
+            script = ResultFailure(callbackId, kMissingParameters);
+        } else {
+            const FileTransfer outcome = TransferToFile(url, filePath, overwrite, timeout);
+            const auto size = static_cast<std::int64_t>(outcome.size);
+            script = outcome.success ? SuccessObjectReply(callbackId, {{"filePath", TScriptLiteral::Text(filePath)},
+                                                                       {"size", TScriptLiteral::Integer(size)},
+                                                                       {"contentType",
+                                                                        TScriptLiteral::Text(outcome.contentType)}})
+                                     : ResultFailure(callbackId, outcome.error);
+        }
+    } catch (const std::exception& error) {
+        script = ResultFailure(callbackId, ErrorText(error));
+    } catch (...) {
+        script = ResultFailure(callbackId, "Unknown error");
+    }
+    FHost.ExecuteScript(script);
+}
+
+// ---- web.files.fetchToBase64 ----
+
+void TDownloadApi::FetchToBase64(const rapidjson::Value& request) {
+    const std::string callbackId = ReadCallbackId(request);
+    if (callbackId.empty()) return;
+    std::string script;
+    try {
+        const TRequestReader reader(request);
+        const std::string url = reader.ReadText("url");
+        const std::int64_t timeout = ReadTimeout(reader);
+        if (url.empty()) {
+            script = FailureReply(callbackId, ReplyFamily::ValueOrNull, kMissingParameters);
+        } else {
+            std::string body;
+            const HttpGetResult response = HttpGet(url, timeout, [&body](std::string_view chunk) {
+                if (body.size() + chunk.size() > kMaxFetchBytes)
+                    throw TBridgeError("The response is larger than " + std::to_string(kMaxFetchBytes) +
+                                       " bytes, the most that can be returned as Base64");
+                body.append(chunk);
+            });
+            if (response.status != 200) {
+                script = GuardedCall(callbackId, {TScriptLiteral::Null(),
+                                                  TScriptLiteral::Text("HTTP " + std::to_string(response.status) +
+                                                                       ": " + response.statusText)});
+            } else {
+                // Base64 needs no escaping in a script string, so the text is
+                // written straight into the script: one copy of a large body.
+                const std::string head = "if (window." + callbackId + ") {   window." + callbackId + "(\"";
+                const std::string tail = "\", null); }";
+                script.reserve(head.size() + (body.size() + 2) / 3 * 4 + tail.size());
+                script += head;
+                AppendBase64(script, body);
+                script += tail;
+            }
+        }
+    } catch (const std::exception& error) {
+        script = GuardedCall(callbackId, {TScriptLiteral::Null(), TScriptLiteral::Text(Flattened(ErrorText(error)))});
+    } catch (...) {
+        script = GuardedCall(callbackId, {TScriptLiteral::Null(), TScriptLiteral::Text("Unknown error")});
+    }
+    FHost.ExecuteScript(script);
+}
+
+// ---- web.files.downloadBatch ----
+
+void TDownloadApi::DownloadBatch(const rapidjson::Value& request) {
+    const std::string callbackId = ReadCallbackId(request);
+    if (callbackId.empty()) return;
+    std::string script;
+    try {
+        script = BatchResults(request, callbackId);
+    } catch (const std::exception& error) {
+        // What was gathered so far is dropped: the page gets the one error.
+        script = ArrayReply(callbackId, {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)},
+                                                        {"error", TScriptLiteral::Text(ErrorText(error))}})});
+    } catch (...) {
+        script = ArrayReply(callbackId, {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)},
+                                                        {"error", TScriptLiteral::Text("Unknown error")}})});
+    }
+    FHost.ExecuteScript(script);
+}
+
+std::string TDownloadApi::BatchResults(const rapidjson::Value& request, const std::string& callbackId) {
+    const TRequestReader reader(request);
+    const std::string progressId = reader.ReadText("progressCallbackId");
+    const rapidjson::Value* downloads = reader.ReadArray("downloads");
+    const bool overwrite = reader.ReadBoolean("overwrite", false);
+    // Read so that a malformed value is reported; the downloads always run
+    // one after another, so it has no other effect.
+    static_cast<void>(reader.ReadInteger("parallel", 3));
+    const std::int64_t timeout = ReadTimeout(reader);
+    const bool stopOnError = reader.ReadBoolean("stopOnError", false);
+    if (downloads == nullptr) return ArrayReply(callbackId, {});
+
+    const std::size_t total = downloads->Size();
+    std::size_t completed = 0;
+    rapidjson::StringBuffer results;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(results);
+    writer.StartArray();
+    for (rapidjson::SizeType index = 0; index < downloads->Size(); ++index) {
+        const rapidjson::Value& element = (*downloads)[index];
+        if (!element.IsObject())
+            throw TBridgeError("Element " + std::to_string(index) + " of \"downloads\" is not an object");
+        const TRequestReader item(element);
+        const std::string url = item.ReadText("url");
+        const std::string filePath = item.ReadText("filePath");
+
+        writer.StartObject();
+        writer.Key("success");
+        if (url.empty() || filePath.empty()) {
+            // Not attempted: no progress report, and stopOnError does not apply.
+            writer.Bool(false);
+            writer.Key("filePath");
+            WriteJsonString(writer, filePath);
+            writer.Key("error");
+            WriteJsonString(writer, "Missing url or filePath");
+            writer.EndObject();
+            continue;
+        }
+        const FileTransfer outcome = TransferToFile(url, filePath, overwrite, timeout);
+        writer.Bool(outcome.success);
+        writer.Key("filePath");
+        WriteJsonString(writer, filePath);
+        if (outcome.success) {
+            writer.Key("size");
+            writer.Uint64(outcome.size);
+            writer.Key("contentType");
+            WriteJsonString(writer, outcome.contentType);
+        } else {
+            writer.Key("error");
+            WriteJsonString(writer, outcome.error);
+        }
+        writer.EndObject();
+        if (!outcome.success && stopOnError) break;
+
+        ++completed;
+        if (!progressId.empty()) {
+            // The test in front makes it harmless when the page has no progress function.
+            FHost.ExecuteScript("if (window." + progressId + ") " +
+                                ReplyScript(progressId,
+                                            {TScriptLiteral::Integer(static_cast<std::int64_t>(completed)),
+                                             TScriptLiteral::Integer(static_cast<std::int64_t>(total)),
+                                             ObjectLiteral({{"filename", TScriptLiteral::Text(LastComponent(filePath))},
+                                                            {"success", TScriptLiteral::Boolean(outcome.success)}})}));
+        }
+    }
+    writer.EndArray();
+    // JSON text is a valid script expression and goes in unchanged.
+    return ValueReply(callbackId, TScriptLiteral::Raw(std::string(results.GetString(), results.GetSize())));
+}
+
+} // namespace tessaloom

@@ -1,0 +1,312 @@
+#include "bridge/FilesApi.h"
+
+#include "bridge/AppPath.h"
+#include "bridge/BridgeError.h"
+#include "bridge/RequestReader.h"
+#include "common/Text.h"
+#include "content/MemoryFileStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace tessaloom {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// Writes go to disk in pieces of at most this size, so one call never hands
+// the kernel an unbounded buffer.
+constexpr std::size_t kWriteChunk = 1024 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+[[noreturn]] void Fail(const std::error_code& ec) { throw TBridgeError(ec.message()); }
+// The system's text for the error number (what strerror gives).
+[[noreturn]] void FailErrno(int error) { Fail(std::error_code(error, std::system_category())); }
+
+// A "file" here is a regular file, links followed. Folders count as no file,
+// and so do pipes and devices: reading one of those could block the window
+// for ever or never end.
+bool IsFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// Anything at all at the path, a dangling link included.
+bool IsOccupied(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+void CreateParentFolders(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    if (parent.empty()) return;
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) Fail(ec);
+}
+
+// An open file descriptor, closed on every path. Errors raise TBridgeError
+// with the system's text.
+class TFileHandle {
+public:
+    TFileHandle(const fs::path& path, int flags) : FFd(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
+        if (FFd < 0) FailErrno(errno);
+    }
+    ~TFileHandle() {
+        if (FFd >= 0) ::close(FFd);
+    }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+
+    void Write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(FFd, bytes.data(), std::min(bytes.size(), kWriteChunk));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                FailErrno(errno);
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+
+    // Reads to the end rather than trusting the size: files of /proc and
+    // files that grow meanwhile report another size than they deliver.
+    std::string ReadAll() {
+        std::string bytes;
+        struct stat info {};
+        if (::fstat(FFd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+        std::size_t used = 0;
+        for (;;) {
+            bytes.resize(used + kReadChunk);
+            const ssize_t got = ::read(FFd, bytes.data() + used, kReadChunk);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                FailErrno(errno);
+            }
+            if (got == 0) break;
+            used += static_cast<std::size_t>(got);
+        }
+        bytes.resize(used);
+        return bytes;
+    }
+
+    // Closing can report a write that failed late (a full disk on a network
+    // file system); such a file is not reported as written.
+    void Close() {
+        const int fd = FFd;
+        FFd = -1;
+        if (::close(fd) != 0 && errno != EINTR) FailErrno(errno);
+    }
+
+private:
+    int FFd;
+};
+
+void WriteWholeFile(const fs::path& path, std::string_view prefix, std::string_view bytes) {
+    TFileHandle file(path, O_WRONLY | O_CREAT | O_TRUNC);
+    file.Write(prefix);
+    file.Write(bytes);
+    file.Close();
+}
+
+// Moves a file without ever replacing one at the target. Within one file
+// system the kernel renames it in place; across file systems the file is
+// copied, then the original deleted. A move that fails leaves the original
+// where it was and no copy behind.
+void MoveFile(const fs::path& from, const fs::path& to) {
+    static const std::string kTargetExists = "The specified file already exists";
+    if (IsOccupied(to)) throw TBridgeError(kTargetExists);
+    // RENAME_NOREPLACE also refuses a file that appeared since the test above.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        // A file system without the flag: the test above has to do.
+        if (::rename(from.c_str(), to.c_str()) == 0) return;
+        error = errno;
+    }
+    if (error == EEXIST) throw TBridgeError(kTargetExists);
+    if (error != EXDEV) FailErrno(error);
+
+    std::error_code ec;
+    // Without overwrite the copy creates the target exclusively, so what
+    // exists there after a failure other than "exists" is the partial copy.
+    fs::copy_file(from, to, fs::copy_options::none, ec);
+    if (ec) {
+        if (ec == std::errc::file_exists) throw TBridgeError(kTargetExists);
+        std::error_code ignored;
+        fs::remove(to, ignored);
+        Fail(ec);
+    }
+    fs::remove(from, ec);
+    if (ec) {
+        // Keep one file, not two: the original stays, the copy goes.
+        std::error_code ignored;
+        fs::remove(to, ignored);
+        Fail(ec);
+    }
+}
+
+} // namespace
+
+TFilesApi::TFilesApi(IBridgeHost& host, std::string appFolder, const TMemoryFileStore& store)
+    : FHost(host), FAppFolder(std::move(appFolder)), FStore(store) {}
+
+void TFilesApi::Handle(std::string_view type, const rapidjson::Value& request) {
+    if (type == "web.files.fileExists") FileExists(request);
+    else if (type == "web.files.writeTextFile") WriteTextFile(request);
+    else if (type == "web.files.readTextFile") ReadTextFile(request);
+    else if (type == "web.files.deleteFile") DeleteFile(request, "filePath", "File could not be deleted");
+    else if (type == "web.files.fileErase") DeleteFile(request, "fileName", "File could not be erased");
+    else if (type == "web.files.fileCopy") FileCopy(request);
+    else if (type == "web.files.fileRename") FileRename(request);
+    else if (type == "web.files.fileSize") FileSize(request);
+    else if (type == "web.files.extractFile") ExtractFileFromVFS(request);
+}
+
+void TFilesApi::Answer(const rapidjson::Value& request, ReplyFamily family,
+                       std::initializer_list<std::string_view> required, const Work& work) {
+    try {
+        const TRequestReader reader(request);
+        const std::string callbackId = reader.Text("callbackId");
+        if (callbackId.empty()) return;
+        std::string script;
+        try {
+            const bool missing =
+                std::any_of(required.begin(), required.end(), [&](std::string_view name) { return reader.Text(name).empty(); });
+            script = missing ? FailureReply(callbackId, family, kMissingParameters) : work(reader, callbackId);
+        } catch (const std::exception& error) {
+            script = FailureReply(callbackId, family, error.what());
+        }
+        FHost.ExecuteScript(script);
+    } catch (...) {
+        // Not even the failure answer could be built or handed over (memory
+        // ran out): the request stays unanswered and the next is unaffected.
+    }
+}
+
+std::string TFilesApi::Resolve(std::string_view path) const { return ResolveAppPath(path, FAppFolder); }
+
+void TFilesApi::FileExists(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Boolean, {"filePath"}, [this](const TRequestReader& reader, const std::string& id) {
+        return BooleanReply(id, IsFile(Resolve(reader.Text("filePath"))));
+    });
+}
+
+void TFilesApi::WriteTextFile(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Boolean, {"filePath"}, [this](const TRequestReader& reader, const std::string& id) {
+        const fs::path path = Resolve(reader.Text("filePath"));
+        const std::string contents = reader.Text("contents");
+        CreateParentFolders(path);
+        WriteWholeFile(path, kUtf8Bom, contents);
+        return BooleanReply(id, true);
+    });
+}
+
+void TFilesApi::ReadTextFile(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Text, {"filePath"}, [this](const TRequestReader& reader, const std::string& id) {
+        const std::string sent = reader.Text("filePath");
+        const fs::path path = Resolve(sent);
+        // The page sees its own spelling of the path here.
+        if (!IsFile(path)) return FailureReply(id, ReplyFamily::Text, "File not found: " + sent);
+        const std::string bytes = TFileHandle(path, O_RDONLY).ReadAll();
+        std::string_view text = bytes;
+        if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+        return TextReply(id, SanitizeUtf8(text));
+    });
+}
+
+void TFilesApi::DeleteFile(const rapidjson::Value& request, std::string_view member, std::string_view stillThereText) {
+    Answer(request, ReplyFamily::Boolean, {member},
+           [this, member, stillThereText](const TRequestReader& reader, const std::string& id) {
+               const std::string path = Resolve(reader.Text(member));
+               if (!IsFile(path)) return FailureReply(id, ReplyFamily::Boolean, "File not found: " + path);
+               std::error_code ec;
+               fs::remove(path, ec);
+               if (ec) Fail(ec);
+               if (IsFile(path)) return FailureReply(id, ReplyFamily::Boolean, stillThereText);
+               return BooleanReply(id, true);
+           });
+}
+
+void TFilesApi::FileCopy(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Boolean, {"sourceFile", "destinationFile"},
+           [this](const TRequestReader& reader, const std::string& id) {
+               const std::string source = Resolve(reader.Text("sourceFile"));
+               const std::string destination = Resolve(reader.Text("destinationFile"));
+               if (!IsFile(source)) return FailureReply(id, ReplyFamily::Boolean, "Source file not found: " + source);
+               CreateParentFolders(destination);
+               // A copy onto the source itself is refused by the library
+               // rather than truncating the one file both names mean.
+               std::error_code ec;
+               fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
+               if (ec) Fail(ec);
+               if (!IsFile(destination)) return FailureReply(id, ReplyFamily::Boolean, "File copy verification failed");
+               return BooleanReply(id, true);
+           });
+}
+
+void TFilesApi::FileRename(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Boolean, {"oldFileName", "newFileName"},
+           [this](const TRequestReader& reader, const std::string& id) {
+               const std::string from = Resolve(reader.Text("oldFileName"));
+               const std::string to = Resolve(reader.Text("newFileName"));
+               if (!IsFile(from)) return FailureReply(id, ReplyFamily::Boolean, "Source file not found: " + from);
+               CreateParentFolders(to);
+               MoveFile(from, to);
+               if (!IsFile(to) || IsOccupied(from))
+                   return FailureReply(id, ReplyFamily::Boolean, "File rename verification failed");
+               return BooleanReply(id, true);
+           });
+}
+
+void TFilesApi::FileSize(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::Number, {"filePath"}, [this](const TRequestReader& reader, const std::string& id) {
+        const std::string path = Resolve(reader.Text("filePath"));
+        if (!IsFile(path)) return FailureReply(id, ReplyFamily::Number, "File not found: " + path);
+        // The size comes from the file's metadata, which needs no read
+        // permission: an unreadable file still has its true size.
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(path, ec);
+        if (ec) Fail(ec);
+        return NumberReply(id, static_cast<std::int64_t>(size));
+    });
+}
+
+void TFilesApi::ExtractFileFromVFS(const rapidjson::Value& request) {
+    Answer(request, ReplyFamily::ResultObject, {"sourceFile", "targetFile"},
+           [this](const TRequestReader& reader, const std::string& id) {
+               const std::string source = reader.Text("sourceFile");
+               std::string target = ReplaceChar(reader.Text("targetFile"), '\\', '/');
+               const std::optional<MemoryFile> file = FStore.FindMemoryFile(source);
+               if (!file) return FailureReply(id, ReplyFamily::ResultObject, "File not found in VFS: " + source);
+
+               // The target is joined to the application folder when it is
+               // relative, and otherwise taken as written ("." and ".." are
+               // left to the file system).
+               if (Trim(target).empty() || target.find('\0') != std::string::npos)
+                   throw TBridgeError("Invalid characters in path");
+               if (target.front() != '/') {
+                   std::string joined = FAppFolder;
+                   if (!joined.empty() && joined.back() != '/') joined += '/';
+                   target = joined + target;
+               }
+               CreateParentFolders(target);
+               // Text and binary entries alike hold the file's bytes as packaged.
+               WriteWholeFile(target, {}, file->bytes.view());
+               if (!IsFile(target))
+                   return FailureReply(id, ReplyFamily::ResultObject, "File extraction verification failed");
+               return SuccessObjectReply(id);
+           });
+}
+
+} // namespace tessaloom

@@ -1,0 +1,55 @@
+#pragma once
+// The "web.files" functions that work on single files: test, read, write,
+// copy, move, delete and measure files on disk, and copy a file out of the
+// in-memory store onto disk. The transfers of the namespace are elsewhere.
+
+#include "bridge/BridgeHost.h"
+#include "bridge/ScriptReply.h"
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tessaloom {
+
+class TMemoryFileStore;
+class TRequestReader;
+
+class TFilesApi : public IApiNamespace {
+public:
+    // `appFolder`: the folder of the program, native, with its trailing "/";
+    // relative paths from the page are taken from there. `store` is only read
+    // and must outlive the module.
+    TFilesApi(IBridgeHost& host, std::string appFolder, const TMemoryFileStore& store);
+
+    void Handle(std::string_view type, const rapidjson::Value& request) override;
+
+private:
+    // Builds the reply script of a request whose members are all present.
+    using Work = std::function<std::string(const TRequestReader& reader, const std::string& callbackId)>;
+
+    // The part every handler shares: no callbackId, no answer; a required
+    // member that reads as empty text gets "Missing required parameters";
+    // any error of the work is answered with the family's failure.
+    void Answer(const rapidjson::Value& request, ReplyFamily family, std::initializer_list<std::string_view> required,
+                const Work& work);
+
+    void FileExists(const rapidjson::Value& request);
+    void WriteTextFile(const rapidjson::Value& request);
+    void ReadTextFile(const rapidjson::Value& request);
+    // deleteFile and fileErase differ only in the member and one text.
+    void DeleteFile(const rapidjson::Value& request, std::string_view member, std::string_view stillThereText);
+    void FileCopy(const rapidjson::Value& request);
+    void FileRename(const rapidjson::Value& request);
+    void FileSize(const rapidjson::Value& request);
+    void ExtractFileFromVFS(const rapidjson::Value& request);
+
+    std::string Resolve(std::string_view path) const;
+
+    IBridgeHost& FHost;
+    const std::string FAppFolder;
+    const TMemoryFileStore& FStore;
+};
+
+} // namespace tessaloom

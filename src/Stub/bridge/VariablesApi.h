@@ -1,0 +1,54 @@
+#pragma once
+// The "web.variables" functions of the page API: named text variables that
+// outlive navigations and reloads for as long as the module lives (the main
+// window owns it), and that the page can save to a variables file and load
+// back.
+
+#include "bridge/BridgeHost.h"
+#include "bridge/ScriptReply.h"
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tessaloom {
+
+class TRequestReader;
+
+class TVariablesApi : public IApiNamespace {
+public:
+    // `appFolder`: the folder of the program, native, with its trailing "/";
+    // relative file names from the page are taken from there.
+    TVariablesApi(IBridgeHost& host, std::string appFolder);
+
+    void Handle(std::string_view type, const rapidjson::Value& request) override;
+
+private:
+    using Work = std::function<std::string(const TRequestReader& reader, const std::string& callbackId)>;
+
+    // No callbackId, no answer; a required member that reads as empty text
+    // gets "Missing required parameters"; any error of the work is answered
+    // with the family's failure carrying its message.
+    void Answer(const rapidjson::Value& request, ReplyFamily family, std::initializer_list<std::string_view> required,
+                const Work& work);
+
+    void SetVar(const rapidjson::Value& request);
+    void GetVar(const rapidjson::Value& request);
+    void GetAllVars(const rapidjson::Value& request);
+    void SaveVariables(const rapidjson::Value& request);
+    void LoadVariables(const rapidjson::Value& request);
+    void ClearVariables(const rapidjson::Value& request);
+
+    // Applies the lines of a variables file; returns how many set a variable.
+    std::size_t ApplyVariablesFile(std::string_view bytes);
+
+    IBridgeHost& FHost;
+    const std::string FAppFolder;
+    // Sorted by name: the page is promised no order, and a fixed one makes
+    // saved files comparable from one save to the next.
+    std::map<std::string, std::string> FVariables;
+};
+
+} // namespace tessaloom

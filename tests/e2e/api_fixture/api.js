@@ -1,0 +1,28 @@
+// Calls the page API as a page author would and reports what each Promise
+// settles to as "REPORT key=value" console lines. Its arguments: the address
+// of the test's HTTP server and a scratch folder.
+(async function () {
+  'use strict';
+  function report(key, value) { console.log('REPORT ' + key + '=' + JSON.stringify(value)); }
+  async function settle(key, promise) {
+    try { report(key, await promise); } catch (e) { report(key, 'rejected: ' + e.message); }
+  }
+  const args = await window.web.app.getCmdArgs();
+  const server = args[1];
+  const folder = args[2];
+  const note = folder + '/note.txt';
+
+  await settle('write', window.web.files.writeTextFile({ filePath: note, contents: 'h\u00e9llo\r\nw\u00f6rld' }));
+  await settle('read', window.web.files.readTextFile({ filePath: note }));
+  await settle('size', window.web.files.fileSize({ filePath: note }));
+  await settle('list', window.web.directory.listFiles({ dirPath: folder, fileMask: '*.txt' }));
+  await settle('download', window.web.files.downloadFromUrl({ url: server + '/hello', filePath: folder + '/hello.bin' }));
+  await settle('downloadMissing', window.web.files.downloadFromUrl({ url: server + '/missing', filePath: folder + '/missing.bin' }));
+  await settle('base64', window.web.files.fetchToBase64(server + '/hello'));
+  await settle('setVar', window.web.variables.setVar('colour', 'teal'));
+  await settle('getVar', window.web.variables.getVar('colour'));
+  await settle('delete', window.web.files.deleteFile({ filePath: note }));
+  await settle('existsAfterDelete', window.web.files.fileExists({ filePath: note }));
+  await settle('tempDir', window.web.directory.getTempDir());
+  report('done', true);
+})();

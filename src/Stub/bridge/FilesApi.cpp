@@ -221,7 +221,8 @@ void TFilesApi::ReadTextFile(const rapidjson::Value& request) {
         const std::string bytes = TFileHandle(path, O_RDONLY).ReadAll();
         std::string_view text = bytes;
         if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-        return TextReply(id, SanitizeUtf8(text));
+        std::string repaired;
+        return TextReply(id, SanitizeUtf8(text, repaired));
     });
 }
 

@@ -2,29 +2,26 @@
 
 namespace tessaloom {
 
-std::string EscapeScriptString(std::string_view text) {
-    // One pass gives the same result as the five replacements in turn: each
-    // character is escaped once, and a CR directly followed by LF is taken as
-    // one line break.
-    std::string out;
-    out.reserve(text.size() + text.size() / 8 + 2);
+void AppendEscapedScriptString(std::string& out, std::string_view text) {
+    // Character by character is the same as the five replacements in turn:
+    // a CR LF pair becomes \r\n either way. Plain runs are copied whole.
+    const auto special = [](char c) { return c == '\\' || c == '"' || c == '\r' || c == '\n'; };
+    std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r':
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                out += "\\r\\n";
-                ++i;
-            } else {
-                out += "\\r";
-            }
-            break;
-        default: out += c;
-        }
+        if (!special(c)) continue;
+        out.append(text.data() + start, i - start);
+        out += '\\';
+        out += c == '\r' ? 'r' : c == '\n' ? 'n' : c;
+        start = i + 1;
     }
+    out.append(text.data() + start, text.size() - start);
+}
+
+std::string EscapeScriptString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 2);
+    AppendEscapedScriptString(out, text);
     return out;
 }
 
@@ -101,7 +98,13 @@ std::string BooleanReply(std::string_view callbackId, bool value) {
 }
 
 std::string TextReply(std::string_view callbackId, std::string_view text) {
-    return ReplyScript(callbackId, {TScriptLiteral::Text(text)});
+    // Built in one buffer: a file's whole content can pass through here.
+    std::string script;
+    script.reserve(callbackId.size() + text.size() + text.size() / 8 + 16);
+    script.append("window.").append(callbackId).append("(\"");
+    AppendEscapedScriptString(script, text);
+    script.append("\");");
+    return script;
 }
 
 std::string NumberReply(std::string_view callbackId, std::int64_t value) {

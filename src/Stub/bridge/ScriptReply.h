@@ -17,6 +17,8 @@ namespace tessaloom {
 // double quotes escaped, then CR LF, LF and CR written as \r\n, \n and \r.
 // Nothing else changes, so the page reads back exactly the original text.
 std::string EscapeScriptString(std::string_view text);
+// The same, appended to `out`.
+void AppendEscapedScriptString(std::string& out, std::string_view text);
 
 // One literal of a script's argument list. Text always goes through
 // EscapeScriptString; only Raw inserts caller-made script unchanged.

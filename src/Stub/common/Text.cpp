@@ -138,8 +138,11 @@ std::string ReplaceChar(std::string_view text, char from, char to) {
     return out;
 }
 
-bool IsTextContent(std::string_view bytes) {
-    if (bytes.empty()) return false;
+namespace {
+
+// Well-formed UTF-8, and (when asked) without U+FFFD. ASCII runs are skipped
+// eight bytes at a time.
+bool ScanUtf8(std::string_view bytes, bool rejectReplacement) {
     const std::size_t size = bytes.size();
     std::size_t i = 0;
     while (i < size) {
@@ -152,10 +155,23 @@ bool IsTextContent(std::string_view bytes) {
             continue;
         }
         char32_t cp;
-        i += DecodeUtf8(bytes, i, cp);
-        if (cp == kReplacement) return false;  // ill-formed, or a genuine U+FFFD
+        const std::size_t n = DecodeUtf8(bytes, i, cp);
+        if (cp == kReplacement && (rejectReplacement || n != 3 || bytes.substr(i, 3) != "\xEF\xBF\xBD")) return false;
+        i += n;
     }
     return true;
+}
+
+} // namespace
+
+bool IsTextContent(std::string_view bytes) { return !bytes.empty() && ScanUtf8(bytes, true); }
+
+bool IsWellFormedUtf8(std::string_view bytes) { return ScanUtf8(bytes, false); }
+
+std::string_view SanitizeUtf8(std::string_view bytes, std::string& storage) {
+    if (IsWellFormedUtf8(bytes)) return bytes;
+    storage = SanitizeUtf8(bytes);
+    return storage;
 }
 
 std::string SanitizeUtf8(std::string_view bytes) {

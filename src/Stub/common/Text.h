@@ -26,8 +26,13 @@ std::string ReplaceChar(std::string_view text, char from, char to);
 // the test that sorts packaged files into text and binary.
 bool IsTextContent(std::string_view bytes);
 
+bool IsWellFormedUtf8(std::string_view bytes);
+
 // Decodes UTF-8, each ill-formed sequence becoming U+FFFD, and re-encodes it.
 std::string SanitizeUtf8(std::string_view bytes);
+// The same without a copy when the bytes are well-formed already; otherwise
+// the result is written to `storage`.
+std::string_view SanitizeUtf8(std::string_view bytes, std::string& storage);
 
 // UTF-16 (without its byte-order mark) to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);

@@ -4,6 +4,8 @@
 #include "bridge/ScriptReply.h"
 #include "support/Fixtures.h"
 
+#include "support/RecordingHost.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -20,17 +22,7 @@ using namespace std::string_literals;
 using test::TempDir;
 using test::WriteFile;
 
-class RecordingHost : public IBridgeHost {
-public:
-    void ExecuteScript(const std::string& script) override { FScripts.push_back(script); }
-    void ShowAbout() override {}
-    void CloseApplication() override {}
-    void OpenWithDefaultBrowser(const std::string&) override {}
-    void OpenUrlNewWindow(const std::string&) override {}
-    void ShowTrayIcon() override {}
-
-    std::vector<std::string> FScripts;
-};
+using test::RecordingHost;
 
 std::string Quoted(std::string_view text) { return '"' + EscapeScriptString(text) + '"'; }
 std::string False(std::string_view message) { return "window.cb(false, " + Quoted(message) + ");"; }

@@ -6,6 +6,8 @@
 #include "support/Fixtures.h"
 #include "support/LoopbackHttpServer.h"
 
+#include "support/RecordingHost.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,17 +27,7 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-class RecordingHost : public IBridgeHost {
-public:
-    void ExecuteScript(const std::string& script) override { FScripts.push_back(script); }
-    void ShowAbout() override {}
-    void CloseApplication() override {}
-    void OpenWithDefaultBrowser(const std::string&) override {}
-    void OpenUrlNewWindow(const std::string&) override {}
-    void ShowTrayIcon() override {}
-
-    std::vector<std::string> FScripts;
-};
+using test::RecordingHost;
 
 // Answers the dialogs from a script and records what was asked.
 class ScriptedDialogs : public IUserDialogs {

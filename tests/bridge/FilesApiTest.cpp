@@ -5,6 +5,8 @@
 #include "content/MemoryFileStore.h"
 #include "support/Fixtures.h"
 
+#include "support/RecordingHost.h"
+
 #include <gtest/gtest.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -29,17 +31,7 @@ using test::WriteFile;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-class RecordingHost : public IBridgeHost {
-public:
-    void ExecuteScript(const std::string& script) override { FScripts.push_back(script); }
-    void ShowAbout() override {}
-    void CloseApplication() override {}
-    void OpenWithDefaultBrowser(const std::string&) override {}
-    void OpenUrlNewWindow(const std::string&) override {}
-    void ShowTrayIcon() override {}
-
-    std::vector<std::string> FScripts;
-};
+using test::RecordingHost;
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 

@@ -3,6 +3,8 @@
 #include "bridge/RequestReader.h"
 #include "support/Fixtures.h"
 
+#include "support/RecordingHost.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,17 +19,7 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-class RecordingHost : public IBridgeHost {
-public:
-    void ExecuteScript(const std::string& script) override { FScripts.push_back(script); }
-    void ShowAbout() override {}
-    void CloseApplication() override {}
-    void OpenWithDefaultBrowser(const std::string&) override {}
-    void OpenUrlNewWindow(const std::string&) override {}
-    void ShowTrayIcon() override {}
-
-    std::vector<std::string> FScripts;
-};
+using test::RecordingHost;
 
 class VariablesApiTest : public testing::Test {
 protected:

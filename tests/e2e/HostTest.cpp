@@ -177,16 +177,23 @@ TEST_F(HostTest, CloseSwitchEndsAtOnceAndBadSettingsEndWithTheirMessage) {
 
 TEST_F(HostTest, PageClosesTheHostWhichCleansItsFoldersUp) {
     const std::string closeWhenLoaded = ", \"javascript3\": \"window.chrome.webview.postMessage('web.app.close');\"";
-    for (const bool deleteUserData : {false, true}) {
-        const std::string name = deleteUserData ? "closedel" : "close";
-        const fs::path exe = Package(name, "", closeWhenLoaded + (deleteUserData ? ", \"delUserDataFolder\": \"True\"" : ""));
+    const struct {
+        const char* name;
+        const char* browserMembers;
+        bool dataKept, cacheKept;
+    } cases[] = {{"close", "", true, true},
+                 {"closedel", ", \"delUserDataFolder\": \"True\"", false, false},
+                 {"closecache", ", \"clearCache\": \"true\"", true, false}};
+    for (const auto& c : cases) {
+        const fs::path exe = Package(c.name, "", closeWhenLoaded + c.browserMembers);
         auto host = Start(exe);
         ASSERT_EQ(host->WaitForExit(kPageTimeout), 0) << host->Output();
-        const std::string id = "{E2E-" + name + "}";
+        const std::string id = std::string("{E2E-") + c.name + "}";
         EXPECT_FALSE(fs::exists(FDir / "tmp" / id)) << "the temporary application folder is deleted at close";
         const fs::path appData = FDir / "data" / "Brindlecove" / "Tessaloom" / id;
         EXPECT_TRUE(fs::exists(appData));
-        EXPECT_EQ(fs::exists(appData / "EdgeCache"), !deleteUserData) << host->Output();
+        EXPECT_EQ(fs::exists(appData / "EdgeCache"), c.dataKept) << c.name;
+        EXPECT_EQ(fs::exists(appData / "EdgeCache" / "Cache"), c.cacheKept) << c.name;
     }
 }
 

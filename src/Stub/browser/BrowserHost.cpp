@@ -43,7 +43,7 @@ TBrowserHost::TBrowserHost(const TMemoryFileStore& store, BrowserSettings settin
     InitHostResources();
     FProfile = new QWebEngineProfile(QStringLiteral("Tessaloom"), this);
     FProfile->setPersistentStoragePath(FSettings.browserDataFolder);
-    FProfile->setCachePath(FSettings.browserDataFolder + "/Cache");
+    FProfile->setCachePath(FSettings.browserDataFolder + "/" + kBrowserCacheFolder);
     FProfile->setUrlRequestInterceptor(new TUrlInterceptor(FProfile));
     FProfile->installUrlSchemeHandler("tessaloom-file", new TFileSchemeHandler(store, FProfile));
     FProfile->installUrlSchemeHandler("tessaloom-server", new TServerSchemeHandler(FSettings.appFolder, FProfile));

@@ -19,6 +19,9 @@ namespace tessaloom {
 
 class TMemoryFileStore;
 
+// The engine's HTTP cache, inside the browser data folder.
+inline constexpr const char* kBrowserCacheFolder = "Cache";
+
 struct BrowserSettings {
     QString browserDataFolder;
     QString appFolder;     // served as https://web.server/

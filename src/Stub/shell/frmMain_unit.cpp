@@ -273,13 +273,12 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     startTimer.stop();
     std::error_code ec;
     if (!FValues.tempAppFolder.empty() && !FValues.appId.empty()) fs::remove_all(FValues.tempAppFolder, ec);
-    if (FBrowser != nullptr && IsTrue(Project().FDelUserDataFolder)) {
-        // The engine writes into the folder until it has shut down, which is
-        // after the application object is gone: the entry point deletes it then.
+    // The engine writes into its folders until it has shut down, which is
+    // after the application object is gone: the entry point deletes them then.
+    if (IsTrue(Project().FDelUserDataFolder))
         FFolderToRemoveAtExit = FValues.browserDataFolder;
-    } else if (FBrowser != nullptr && IsTrue(Project().FClearCache)) {
-        FBrowser->Profile()->clearHttpCache();
-    }
+    else if (IsTrue(Project().FClearCache))
+        FFolderToRemoveAtExit = FValues.browserDataFolder + "/" + kBrowserCacheFolder;
     event->accept();
 }
 

@@ -51,8 +51,8 @@ public:
     void OpenUrlNewWindow(const std::string& url) override;
     void ShowTrayIcon() override;
 
-    // The browser data folder when the configuration asks to delete it at
-    // close; empty otherwise.
+    // The browser data folder, or its cache folder, when the configuration
+    // asks to delete it at close; empty otherwise.
     const std::string& FolderToRemoveAtExit() const { return FFolderToRemoveAtExit; }
 
     // The start address (file:/// form).

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>

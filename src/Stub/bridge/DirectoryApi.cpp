@@ -228,23 +228,9 @@ void TDirectoryApi::Handle(std::string_view type, const rapidjson::Value& reques
 }
 
 void TDirectoryApi::Answer(const rapidjson::Value& request, ReplyFamily family, const Work& work) {
-    try {
-        const TRequestReader reader(request);
-        const std::string callbackId = reader.Text("callbackId");
-        if (callbackId.empty()) return;
-        std::string script;
-        try {
-            const std::string dirPath = reader.Text("dirPath");
-            script = dirPath.empty() ? FailureReply(callbackId, family, kMissingParameters)
-                                     : work(reader, ResolveAppPath(dirPath, FFolders.appExe), callbackId);
-        } catch (const std::exception& error) {
-            script = FailureReply(callbackId, family, error.what());
-        }
-        FHost.ExecuteScript(script);
-    } catch (...) {
-        // Not even the failure answer could be built or handed over (memory
-        // ran out): the request stays unanswered and the next is unaffected.
-    }
+    AnswerRequest(FHost, request, family, {"dirPath"}, [&](const TRequestReader& reader, const std::string& callbackId) {
+        return work(reader, ResolveAppPath(reader.Text("dirPath"), FFolders.appExe), callbackId);
+    });
 }
 
 void TDirectoryApi::DirExists(const rapidjson::Value& request) {

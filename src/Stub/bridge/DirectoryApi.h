@@ -4,6 +4,7 @@
 // test, create, delete and list folders on disk.
 
 #include "bridge/BridgeHost.h"
+#include "bridge/RequestHandler.h"
 #include "bridge/ScriptReply.h"
 
 #include <functional>
@@ -38,9 +39,7 @@ private:
     // Builds the reply script for the resolved `dirPath`.
     using Work = std::function<std::string(const TRequestReader& reader, const std::string& path, const std::string& callbackId)>;
 
-    // The part every request shares: no callbackId, no answer; an empty
-    // `dirPath` gets "Missing required parameters"; any error of the work is
-    // answered with the family's failure.
+    // The shared handler pattern with `dirPath` required and resolved.
     void Answer(const rapidjson::Value& request, ReplyFamily family, const Work& work);
 
     void DirExists(const rapidjson::Value& request);

@@ -174,24 +174,8 @@ void TFilesApi::Handle(std::string_view type, const rapidjson::Value& request) {
 }
 
 void TFilesApi::Answer(const rapidjson::Value& request, ReplyFamily family,
-                       std::initializer_list<std::string_view> required, const Work& work) {
-    try {
-        const TRequestReader reader(request);
-        const std::string callbackId = reader.Text("callbackId");
-        if (callbackId.empty()) return;
-        std::string script;
-        try {
-            const bool missing =
-                std::any_of(required.begin(), required.end(), [&](std::string_view name) { return reader.Text(name).empty(); });
-            script = missing ? FailureReply(callbackId, family, kMissingParameters) : work(reader, callbackId);
-        } catch (const std::exception& error) {
-            script = FailureReply(callbackId, family, error.what());
-        }
-        FHost.ExecuteScript(script);
-    } catch (...) {
-        // Not even the failure answer could be built or handed over (memory
-        // ran out): the request stays unanswered and the next is unaffected.
-    }
+                       std::initializer_list<std::string_view> required, const RequestWork& work) {
+    AnswerRequest(FHost, request, family, required, work);
 }
 
 std::string TFilesApi::Resolve(std::string_view path) const { return ResolveAppPath(path, FAppFolder); }

@@ -4,6 +4,7 @@
 // in-memory store onto disk. The transfers of the namespace are elsewhere.
 
 #include "bridge/BridgeHost.h"
+#include "bridge/RequestHandler.h"
 #include "bridge/ScriptReply.h"
 
 #include <functional>
@@ -26,14 +27,9 @@ public:
     void Handle(std::string_view type, const rapidjson::Value& request) override;
 
 private:
-    // Builds the reply script of a request whose members are all present.
-    using Work = std::function<std::string(const TRequestReader& reader, const std::string& callbackId)>;
-
-    // The part every handler shares: no callbackId, no answer; a required
-    // member that reads as empty text gets "Missing required parameters";
-    // any error of the work is answered with the family's failure.
+    // The shared handler pattern, answered through this module's host.
     void Answer(const rapidjson::Value& request, ReplyFamily family, std::initializer_list<std::string_view> required,
-                const Work& work);
+                const RequestWork& work);
 
     void FileExists(const rapidjson::Value& request);
     void WriteTextFile(const rapidjson::Value& request);

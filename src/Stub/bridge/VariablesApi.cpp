@@ -117,24 +117,8 @@ void TVariablesApi::Handle(std::string_view type, const rapidjson::Value& reques
 }
 
 void TVariablesApi::Answer(const rapidjson::Value& request, ReplyFamily family,
-                           std::initializer_list<std::string_view> required, const Work& work) {
-    std::string callbackId;
-    std::string script;
-    try {
-        const TRequestReader reader(request);
-        callbackId = reader.Text("callbackId");
-        if (callbackId.empty()) return;
-        bool complete = true;
-        for (const std::string_view name : required) complete = complete && !reader.Text(name).empty();
-        script = complete ? work(reader, callbackId) : FailureReply(callbackId, family, kMissingParameters);
-    } catch (const std::exception& error) {
-        if (callbackId.empty()) return;
-        script = FailureReply(callbackId, family, error.what());
-    } catch (...) {
-        if (callbackId.empty()) return;
-        script = FailureReply(callbackId, family, "Unknown error");
-    }
-    FHost.ExecuteScript(script);
+                           std::initializer_list<std::string_view> required, const RequestWork& work) {
+    AnswerRequest(FHost, request, family, required, work);
 }
 
 void TVariablesApi::SetVar(const rapidjson::Value& request) {

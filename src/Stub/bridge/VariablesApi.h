@@ -5,6 +5,7 @@
 // back.
 
 #include "bridge/BridgeHost.h"
+#include "bridge/RequestHandler.h"
 #include "bridge/ScriptReply.h"
 
 #include <functional>
@@ -26,13 +27,9 @@ public:
     void Handle(std::string_view type, const rapidjson::Value& request) override;
 
 private:
-    using Work = std::function<std::string(const TRequestReader& reader, const std::string& callbackId)>;
-
-    // No callbackId, no answer; a required member that reads as empty text
-    // gets "Missing required parameters"; any error of the work is answered
-    // with the family's failure carrying its message.
+    // The shared handler pattern, answered through this module's host.
     void Answer(const rapidjson::Value& request, ReplyFamily family, std::initializer_list<std::string_view> required,
-                const Work& work);
+                const RequestWork& work);
 
     void SetVar(const rapidjson::Value& request);
     void GetVar(const rapidjson::Value& request);

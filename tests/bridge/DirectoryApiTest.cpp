@@ -62,11 +62,7 @@ protected:
     DirectoryApiTest() { fs::create_directories(FApp); }
 
     std::vector<std::string> SendAll(std::string_view type, std::string_view json) {
-        rapidjson::Document document;
-        EXPECT_TRUE(ParseRequest(json, document)) << json;
-        FHost.FScripts.clear();
-        FApi.Handle(type, document);
-        return FHost.FScripts;
+        return FHost.Send(FApi, type, json);
     }
     std::string Send(std::string_view type, std::string_view members) {
         const std::vector<std::string> scripts = SendAll(type, R"({"callbackId": "cb", )" + std::string(members) + "}");

@@ -84,11 +84,7 @@ std::map<std::string, HttpRoute> Routes() {
 class DownloadApiTest : public testing::Test {
 protected:
     std::vector<std::string> Send(const std::string& json) {
-        rapidjson::Document request;
-        EXPECT_TRUE(ParseRequest(json, request)) << json;
-        FHost.FScripts.clear();
-        FApi.Handle(TRequestReader(request).Text("type"), request);
-        return FHost.FScripts;
+        return FHost.Send(FApi, json);
     }
     std::string Reply(const std::string& json) {
         const std::vector<std::string> scripts = Send(json);

@@ -67,11 +67,7 @@ protected:
 
     // Every script the request was answered with.
     std::vector<std::string> SendAll(std::string_view type, std::string_view json) {
-        rapidjson::Document document;
-        EXPECT_TRUE(ParseRequest(json, document)) << json;
-        FHost.FScripts.clear();
-        FApi.Handle(type, document);
-        return FHost.FScripts;
+        return FHost.Send(FApi, type, json);
     }
     // The one answer of a request.
     std::string Send(std::string_view type, std::string_view json) {

@@ -25,11 +25,7 @@ class VariablesApiTest : public testing::Test {
 protected:
     // Sends one request and returns the scripts it ran.
     std::vector<std::string> Send(const std::string& json) {
-        rapidjson::Document request;
-        EXPECT_TRUE(ParseRequest(json, request)) << json;
-        FHost.FScripts.clear();
-        FApi.Handle(TRequestReader(request).Text("type"), request);
-        return FHost.FScripts;
+        return FHost.Send(FApi, json);
     }
     // The one reply script of a request.
     std::string Reply(const std::string& json) {

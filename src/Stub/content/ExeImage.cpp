@@ -40,9 +40,13 @@ ExeFile::ExeFile(const std::filesystem::path& path) : FPath(path), FStream(path,
     FSize = static_cast<std::uint64_t>(end);
 }
 
-void ExeFile::ReadInto(std::uint64_t offset, char* dest, std::size_t count) {
+void ExeFile::CheckRange(std::uint64_t offset, std::uint64_t count) const {
     if (offset > FSize || count > FSize - offset)
         throw ExeFileError("Read beyond end of file: " + FPath.string());
+}
+
+void ExeFile::ReadInto(std::uint64_t offset, char* dest, std::size_t count) {
+    CheckRange(offset, count);
     FStream.clear();
     FStream.seekg(static_cast<std::streamoff>(offset));
     FStream.read(dest, static_cast<std::streamsize>(count));
@@ -50,8 +54,11 @@ void ExeFile::ReadInto(std::uint64_t offset, char* dest, std::size_t count) {
         throw ExeFileError("Cannot read file: " + FPath.string());
 }
 
-std::string ExeFile::Read(std::uint64_t offset, std::size_t count) {
-    std::string bytes(count, '\0');
+std::string ExeFile::Read(std::uint64_t offset, std::uint64_t count) {
+    // Counts come from the file's own headers: one past the end of the file
+    // is a format error, never a buffer of that size.
+    CheckRange(offset, count);
+    std::string bytes(static_cast<std::size_t>(count), '\0');
     ReadInto(offset, bytes.data(), count);
     return bytes;
 }
@@ -95,7 +102,9 @@ ElfLayout ReadElfLayout(ExeFile& file) {
         const std::size_t entry = layout.is64 ? 64 : 40;
         if (shentsize < entry) throw ExeFileError("ELF section header size is invalid");
         if (shnum == 0 || shstrndx == 0xFFFF) {  // counts too large for the header live in section 0
-            const FieldReader first(file.Read(shoff, entry), layout.bigEndian);
+            // The reader only views its bytes: they must outlive it.
+            const std::string firstEntry = file.Read(shoff, entry);
+            const FieldReader first(firstEntry, layout.bigEndian);
             if (shnum == 0) shnum = first.Get(layout.is64 ? 32 : 20, word);
             if (shstrndx == 0xFFFF) shstrndx = first.Get(layout.is64 ? 40 : 24, 4);
         }
@@ -117,6 +126,9 @@ ElfLayout ReadElfLayout(ExeFile& file) {
         }
         if (shstrndx < layout.sections.size()) {
             const ElfSection& names = layout.sections[shstrndx];
+            // A NOBITS section has no bytes in the file, so its size was never
+            // checked against the file: it cannot hold the names.
+            if (names.type == kElfNoBits) throw ExeFileError("ELF section name table has no content");
             const std::string strings = file.Read(names.offset, names.size);
             for (std::size_t i = 0; i < layout.sections.size(); ++i) {
                 if (nameOffsets[i] >= strings.size()) continue;

@@ -23,11 +23,15 @@ class ExeFile {
 public:
     explicit ExeFile(const std::filesystem::path& path);
     std::uint64_t Size() const { return FSize; }
-    std::string Read(std::uint64_t offset, std::size_t count);
+    // Both check the range against the file's size before anything is
+    // allocated or read.
+    std::string Read(std::uint64_t offset, std::uint64_t count);
     void ReadInto(std::uint64_t offset, char* dest, std::size_t count);
     const std::filesystem::path& Path() const { return FPath; }
 
 private:
+    void CheckRange(std::uint64_t offset, std::uint64_t count) const;
+
     std::filesystem::path FPath;
     std::ifstream FStream;
     std::uint64_t FSize = 0;

@@ -82,8 +82,12 @@ std::vector<Resource> ReadExecutableResources(const std::filesystem::path& path)
     if (!HasElfMagic(file.Read(0, std::min<std::uint64_t>(4, file.Size())))) return {};
     const ElfLayout layout = ReadElfLayout(file);
     for (const ElfSection& section : layout.sections)
-        if (section.name == kResourceSectionName)
+        if (section.name == kResourceSectionName) {
+            // Its size is not checked against the file for a NOBITS section,
+            // and such a section holds no table anyway.
+            if (section.type == kElfNoBits) throw ExeFileError("The resource table is damaged");
             return DecodeResourceTable(file.Read(section.offset, section.size));
+        }
     return {};
 }
 

@@ -140,6 +140,17 @@ TEST_F(DirectoryApiTest, DeleteDirRecursivelyTakesReadOnlyEntriesAndNeverFollows
     EXPECT_EQ(SendPath("web.directory.deleteDirRecursively", "outside/keep.txt"), False("Directory does not exist"));
 }
 
+TEST_F(DirectoryApiTest, DeleteDirRecursivelyOnALinkDeletesTheLinkAlone) {
+    WriteFile(At("outside/sub/keep.txt"), "keep");
+    for (const std::string named : {"link", "link/", "link\\"}) {
+        SCOPED_TRACE(named);
+        fs::create_directory_symlink(At("outside"), At("link"));
+        EXPECT_EQ(Send("web.directory.deleteDirRecursively", "\"dirPath\": " + Json(named)), kTrue);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(At("link"))));
+        EXPECT_EQ(test::ReadFile(At("outside/sub/keep.txt")), "keep");
+    }
+}
+
 class DirectoryListTest : public DirectoryApiTest {
 protected:
     DirectoryListTest() {
@@ -235,6 +246,9 @@ TEST(DirectoryFileMaskTest, WildcardsIgnoreCaseAndTheMissingExtension) {
         {"[x].txt", "[x]*", true},          {"x.txt", "[x]*", false},           {"\xC3\xA9.txt", "?.txt", true},
         {"\xC3\x84rger.md", "\xC3\xA4*.MD", true}, {"aaa", "*a*a*a*", true},   {"aa", "*a*a*a*", false},
         {"\xFF.bin", "?.bin", true},
+        // A "*" in the name is an ordinary character that wildcards match.
+        {"*notes.txt", "*.*", true},        {"*notes.txt", "*notes.txt", true}, {"a*b", "a*", true},
+        {"*x", "?x", true},                 {"**", "*", true},                  {"*x", "*y", false},
     };
     for (const Case& c : cases) EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
 }

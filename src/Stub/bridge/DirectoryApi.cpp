@@ -32,6 +32,11 @@ std::string WithTrailingSeparator(std::string folder) {
     return folder;
 }
 
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 // `allDirs` is a boolean: true/false as such, and a string or number by the
 // text rule - the words true and false in any case, or a number that is
 // true unless zero. Anything else is refused rather than guessed.
@@ -150,15 +155,16 @@ std::u32string CodePoints(std::string_view text) {
 }
 
 bool MatchesWildcards(const std::u32string& name, const std::u32string& mask) {
-    // Greedy: on a mismatch, the last "*" takes one more character.
+    // Greedy: on a mismatch, the last "*" takes one more character. A "*"
+    // in the mask is always a wildcard, also where the name holds a "*".
     std::size_t n = 0, m = 0, star = std::u32string::npos, resume = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == U'*') {
+        if (m < mask.size() && mask[m] == U'*') {
             star = m++;
             resume = n;
+        } else if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
+            ++n;
+            ++m;
         } else if (star != std::u32string::npos) {
             m = star + 1;
             n = ++resume;
@@ -269,10 +275,19 @@ void TDirectoryApi::DeleteDir(const rapidjson::Value& request) {
 void TDirectoryApi::DeleteDirRecursively(const rapidjson::Value& request) {
     Answer(request, ReplyFamily::Boolean, [](const TRequestReader&, const std::string& path, const std::string& id) {
         if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory does not exist");
+        // A link to a folder goes as the link: what it points to lies outside
+        // the tree the page named and may hold anything, other users' data
+        // or the whole system included. The name is looked at without its
+        // trailing "/", which would make the system follow the link.
+        const fs::path named = WithoutTrailingSeparator(path);
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(named, ec))) {
+            fs::remove(named, ec);
+            return BooleanReply(id, !ec);
+        }
         // The root of the file system holds the whole system and every
         // user's data; a page that arrives there (an empty name joined to
         // "/", ".." once too often) has made a mistake.
-        std::error_code ec;
         if (fs::canonical(path, ec) == "/" && !ec)
             return FailureReply(id, ReplyFamily::Boolean, "Cannot delete the root folder");
         DeleteTree(path);

@@ -1,6 +1,7 @@
 // Values computed once at start: instance name, folders, start address,
 // style switch, browser switches and zoom.
 
+#include "common/DebugOutput.h"
 #include "config/ProjectManager.h"
 #include "config/StartUpValues.h"
 
@@ -36,6 +37,44 @@ TEST(StartUpValuesTest, FoldersFollowTheEnvironmentAndTheApplicationId) {
     EXPECT_EQ(v.browserDataFolder, "/home/u/data/Brindlecove/Tessaloom/{APP-ID}/EdgeCache");
     EXPECT_EQ(v.settingsKey, "Software\\Brindlecove\\Tessaloom\\{APP-ID}");
     EXPECT_EQ(v.contentId, "{APP-ID}") << "a blank contentHash falls back to the guid";
+    unsetenv("TMPDIR");
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST(StartUpValuesTest, AGuidThatIsNoPlainFolderNameGetsNoFolders) {
+    // The temporary application folder is deleted at close: "." would make
+    // that the whole temporary folder, "../victim" a folder beside it.
+    setenv("TMPDIR", "/var/tmp", 1);
+    const std::vector<std::string> guids = {"", ".", "..", "../victim", "a/b", "a\\b", "/abs", std::string("a\0b", 3),
+                                            std::string(256, 'g')};
+    for (const std::string& guid : guids) {
+        SCOPED_TRACE(guid);
+        TProjectItem project("", "Version: 1.00", guid);
+        project.FDelUserDataFolder = "true";
+        ScopedDebugSink debug;
+        const StartUpValues v = StartUpValues::Compute("/opt/apps/Demo", project);
+        EXPECT_EQ(v.tempAppFolder, "");
+        EXPECT_EQ(v.appDataFolder, "");
+        EXPECT_EQ(v.browserDataFolder, "");
+        EXPECT_EQ(BrowserFolderToRemoveAtExit(v, project, "Cache"), "");
+        EXPECT_EQ(v.tempFolder, "/var/tmp/");
+        EXPECT_EQ(v.appId, guid) << "the configured text stays for everything but folders";
+        EXPECT_EQ(v.settingsKey, "Software\\Brindlecove\\Tessaloom\\" + guid);
+        EXPECT_TRUE(debug.Contains("guid is not a plain folder name, no application folders: " + guid));
+    }
+    unsetenv("TMPDIR");
+}
+
+TEST(StartUpValuesTest, BrowserFolderToRemoveAtExit) {
+    setenv("TMPDIR", "/var/tmp", 1);
+    setenv("XDG_DATA_HOME", "/home/u/data", 1);
+    TProjectItem project = Project();
+    const StartUpValues v = StartUpValues::Compute("/opt/apps/Demo", project);
+    EXPECT_EQ(BrowserFolderToRemoveAtExit(v, project, "Cache"), "");
+    project.FClearCache = "TRUE";
+    EXPECT_EQ(BrowserFolderToRemoveAtExit(v, project, "Cache"), v.browserDataFolder + "/Cache");
+    project.FDelUserDataFolder = "true";
+    EXPECT_EQ(BrowserFolderToRemoveAtExit(v, project, "Cache"), v.browserDataFolder);
     unsetenv("TMPDIR");
     unsetenv("XDG_DATA_HOME");
 }
@@ -84,7 +123,8 @@ TEST(StartUpValuesTest, BrowserSwitchesAndZoom) {
     const struct {
         const char* text;
         double zoom;
-    } zooms[] = {{"1.5", 1.5}, {"7", 5.0}, {"0.05", 0.1}, {"abc", 1.0}, {"", 1.0}, {"1,5", 1.0}};
+    } zooms[] = {{"1.5", 1.5},  {"7", 5.0},    {"0.05", 0.25}, {"0.1", 0.25}, {"0.25", 0.25}, {"abc", 1.0},
+                 {"", 1.0},     {"1,5", 1.0},  {"nan", 1.0},   {"-NaN", 1.0}, {"inf", 1.0},   {"-infinity", 1.0}};
     for (const auto& z : zooms) EXPECT_DOUBLE_EQ(ZoomFactor(z.text), z.zoom) << z.text;
 }
 

@@ -1,10 +1,13 @@
 #include "config/StartUpValues.h"
 
+#include "common/DebugOutput.h"
 #include "common/Text.h"
 #include "config/ProjectManager.h"
+#include "platform/PrivateFolder.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,15 +53,29 @@ StartUpValues StartUpValues::Compute(const fs::path& executable, const TProjectI
     StartUpValues v;
     v.executable = executable;
     v.appFolder = WithTrailingSlash(executable.parent_path().string());
-    v.tempFolder = WithTrailingSlash(EnvironmentFolder("TMPDIR", "/tmp"));
+    v.tempFolder = UserTempFolder();
     v.appId = project.FGUID;
     v.contentId = ContentIdOf(project);
-    v.tempAppFolder = v.tempFolder + v.appId;
+    v.settingsKey = "Software\\Brindlecove\\Tessaloom\\" + v.appId;
+    // The folders below are deleted again at close or on request, so a guid
+    // that would lead elsewhere ("." being the temporary folder itself,
+    // "../x" a folder beside it) gets no folders at all.
+    if (!IsPlainFolderName(v.appId)) {
+        DebugOutput::Write("guid is not a plain folder name, no application folders: " + v.appId);
+        return v;
+    }
+    if (!v.tempFolder.empty()) v.tempAppFolder = v.tempFolder + v.appId;
     const std::string dataHome = EnvironmentFolder("XDG_DATA_HOME", HomeFolder() + "/.local/share");
     v.appDataFolder = (fs::path(dataHome) / "Brindlecove" / "Tessaloom" / v.appId).string();
     v.browserDataFolder = v.appDataFolder + "/EdgeCache";
-    v.settingsKey = "Software\\Brindlecove\\Tessaloom\\" + v.appId;
     return v;
+}
+
+std::string BrowserFolderToRemoveAtExit(const StartUpValues& values, const TProjectItem& project, std::string_view cacheName) {
+    if (values.browserDataFolder.empty()) return {};
+    if (IsTrue(project.FDelUserDataFolder)) return values.browserDataFolder;
+    if (IsTrue(project.FClearCache) && IsPlainFolderName(cacheName)) return values.browserDataFolder + "/" + std::string(cacheName);
+    return {};
 }
 
 bool IsTrue(std::string_view flag) { return ToLowerAscii(flag) == "true"; }
@@ -96,7 +113,10 @@ double ZoomFactor(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (error != std::errc() || end != trimmed.data() + trimmed.size() || trimmed.empty()) return 1.0;
-    return std::clamp(value, 0.1, 5.0);
+    // "nan" and "inf" are numbers to the parser but no zoom: NaN would pass
+    // the clamp and leave the page blank.
+    if (!std::isfinite(value)) return 1.0;
+    return std::clamp(value, kMinZoomFactor, kMaxZoomFactor);
 }
 
 } // namespace tessaloom

@@ -96,6 +96,17 @@ TEST(ProjectManagerTest, ValuesKeepTheirJsonText) {
     EXPECT_EQ(item.FOneInstance, "true");
 }
 
+TEST(ProjectManagerTest, ReplacementCharacterIsTextButIllFormedUtf8IsNot) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    Loaded valid(Resources("{\"project\":{\"appTitle\":\"Caf" + replacement + "\"}}"));
+    ASSERT_TRUE(valid.Load());
+    EXPECT_EQ(valid.Item().FAppTitle, "Caf" + replacement);
+
+    Loaded illFormed(Resources("{\"project\":{\"appTitle\":\"Caf\xC3\"}}"));
+    EXPECT_FALSE(illFormed.Load());
+    ExpectNewProject(illFormed.Item());
+}
+
 TEST(ProjectManagerTest, PlainTextDocumentGivesDefaultsWithAFreshGuid) {
     Loaded loaded(Resources("Title=Old format\r\nWidth=640\r\n"));
     ASSERT_TRUE(loaded.Load());

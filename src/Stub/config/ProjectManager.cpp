@@ -209,8 +209,9 @@ bool TProjectManager::LoadDocument(const std::string& resourceName) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (text.empty()) return false;
     // The older form is still text; bytes that are not (as a wrong password
-    // yields) are a failed load, not a document with every default.
-    if (!IsTextContent(text)) return false;
+    // yields) are a failed load, not a document with every default. U+FFFD
+    // is a character like any other here: only ill-formed UTF-8 fails.
+    if (!IsWellFormedUtf8(text)) return false;
     const std::vector<std::string> lines = SplitLines(text);
     if (lines.empty()) return false;
 

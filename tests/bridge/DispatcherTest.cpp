@@ -120,8 +120,16 @@ TEST_F(DispatcherTest, IgnoresJsonThatIsNotARequestObject) {
         "",
         deep,  // parsed without recursion
         R"({"type":"web.files.fileExists"} trailing)",  // not JSON: plain text that matches nothing
+        R"({"type":"web.files.fileExists","callbackId":"cb"})" "\0 trailing"s,  // the same behind a NUL byte
     };
     for (const std::string& message : messages) EXPECT_EQ(Send(message), EventLog{}) << message.substr(0, 60);
+}
+
+TEST_F(DispatcherTest, RequestWithHalfASurrogatePairIsStillServed) {
+    // What JSON.stringify makes of a string cut inside an emoji: the page's
+    // call is answered, with U+FFFD for the broken character.
+    EXPECT_EQ(Send(R"({"type":"web.files.fileExists","callbackId":"cb\ud83d","filePath":"a\ude00"})"),
+              EventLog{"files web.files.fileExists cb\xEF\xBF\xBD"});
 }
 
 TEST_F(DispatcherTest, ActsOnPlainMessages) {

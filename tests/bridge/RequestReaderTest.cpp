@@ -9,6 +9,8 @@
 namespace tessaloom {
 namespace {
 
+using namespace std::string_literals;
+
 class RequestReaderTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -90,6 +92,42 @@ TEST(RequestReaderParseTest, AcceptsOneJsonValueOnly) {
     EXPECT_FALSE(ParseRequest(R"({"a":1} x)", document));
     EXPECT_FALSE(ParseRequest("UserMain.DisplayAbout", document));
     EXPECT_FALSE(ParseRequest("", document));
+    // The parser stops at a NUL byte; what follows it is trailing text all the same.
+    EXPECT_FALSE(ParseRequest(R"({"a":1})" "\0" R"({"b":2})"s, document));
+    EXPECT_FALSE(ParseRequest("{\"a\":1}\0"s, document));
+    EXPECT_FALSE(ParseRequest("{\"a\":\"x\0y\"}"s, document));
+}
+
+TEST(RequestReaderParseTest, HalvesOfSurrogatePairsReadAsReplacementCharacters) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string grin = "\xF0\x9F\x98\x80";  // U+1F600, "\ud83d\ude00"
+    const struct {
+        const char* escaped;
+        std::string text;
+    } cases[] = {
+        {R"(\ud800)", fffd},
+        {R"(\udc00)", fffd},
+        {R"(cut \uD83D)", "cut " + fffd},  // a string cut inside an emoji
+        {R"(\ude00 tail)", fffd + " tail"},
+        {R"(\ud83d\ude00)", grin},
+        {R"(\ud83d\u0041)", fffd + "A"},
+        {R"(\ud800\ud83d\ude00\udc00)", fffd + grin + fffd},
+        {R"(\\ud800)", R"(\ud800)"},  // an escaped backslash, then plain letters
+        {R"(\\\ud800)", "\\" + fffd},
+        {R"(\u00e9\n)", "\xC3\xA9\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        const std::string json = std::string(R"({"k":")") + c.escaped + R"(", "\udbff":1})";
+        rapidjson::Document document;
+        ASSERT_TRUE(ParseRequest(json, document));
+        EXPECT_EQ(TRequestReader(document).Text("k"), c.text);
+        EXPECT_TRUE(TRequestReader(document).Has(fffd));  // member names alike
+    }
+    rapidjson::Document document;
+    EXPECT_FALSE(ParseRequest(R"({"k":"\ud800)", document));
+    EXPECT_FALSE(ParseRequest(R"({"k":"\ud80"})", document));
+    EXPECT_FALSE(ParseRequest(R"(\ud800)", document));
 }
 
 } // namespace

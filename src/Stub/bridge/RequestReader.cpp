@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace tessaloom {
 
@@ -64,11 +65,62 @@ bool ToInteger(std::string_view text, std::int64_t& value) {
     return true;
 }
 
+// The UTF-16 code unit of the "\uXXXX" escape starting at `at`.
+std::optional<unsigned> EscapedUnit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    const auto [end, ec] = std::from_chars(text.data() + at + 2, text.data() + at + 6, unit, 16);
+    if (ec != std::errc() || end != text.data() + at + 6) return std::nullopt;
+    return unit;
+}
+
+bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// JSON.stringify writes a surrogate escape without its partner when the page
+// cut a string inside a character (an emoji, say). The parser refuses such
+// an escape, so the request would go unanswered; it is read as U+FFFD
+// instead, as every other broken UTF-16 is. The escapes are rewritten as
+// "\ufffd" (of the same length) into `storage`; the text itself is returned
+// when it has none. Every backslash outside a string breaks the JSON anyway,
+// so scanning escapes without tracking strings changes no valid reading.
+std::string_view ReplaceLoneSurrogateEscapes(std::string_view text, std::string& storage) {
+    bool copied = false;
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at)) {
+        const std::optional<unsigned> unit = EscapedUnit(text, at);
+        if (!unit) {
+            at += 2;  // a one-character escape, "\\" included
+            continue;
+        }
+        if (IsHighSurrogate(*unit)) {
+            const std::optional<unsigned> next = EscapedUnit(text, at + 6);
+            if (next && IsLowSurrogate(*next)) {
+                at += 12;
+                continue;
+            }
+        } else if (!IsLowSurrogate(*unit)) {
+            at += 6;
+            continue;
+        }
+        if (!copied) {
+            storage.assign(text);
+            copied = true;
+        }
+        storage.replace(at, 6, "\\ufffd");
+        at += 6;
+    }
+    return copied ? std::string_view(storage) : text;
+}
+
 } // namespace
 
 bool ParseRequest(std::string_view text, rapidjson::Document& document) {
-    if (text.empty()) return false;
-    document.Parse<kRequestParseFlags>(text.data(), text.size());
+    // No JSON text holds a NUL byte, but the parser takes one for the end of
+    // its input and would accept whatever follows it.
+    if (text.empty() || text.find('\0') != std::string_view::npos) return false;
+    std::string repaired;
+    const std::string_view json = ReplaceLoneSurrogateEscapes(text, repaired);
+    document.Parse<kRequestParseFlags>(json.data(), json.size());
     return !document.HasParseError();
 }
 

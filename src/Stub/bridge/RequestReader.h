@@ -17,8 +17,9 @@
 namespace tessaloom {
 
 // Parses a page message. Nesting of any depth is parsed without recursion,
-// and numbers keep their literal text. False when the text is not one JSON
-// value (trailing text included).
+// and numbers keep their literal text. A "\u" escape of half a surrogate
+// pair reads as U+FFFD. False when the text is not one JSON value (trailing
+// text included, also after a NUL byte).
 bool ParseRequest(std::string_view text, rapidjson::Document& document);
 
 class TRequestReader {

@@ -1,14 +1,29 @@
 #include "platform/SingleInstance.h"
 
+#include "common/DebugOutput.h"
 #include "common/Text.h"
+#include "platform/PrivateFolder.h"
 
 #include <QDataStream>
 #include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tessaloom {
 namespace {
 
 constexpr int kWaitMs = 2000;
+
+// The user at the other end of a connected local socket, as the kernel
+// recorded it when that end connected or started listening.
+bool PeerIsThisUser(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const auto descriptor = static_cast<int>(socket.socketDescriptor());
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
+}
 
 QByteArray ArgumentsBlock(const std::vector<std::string>& arguments) {
     QByteArray block;
@@ -27,10 +42,21 @@ bool Send(QLocalSocket& socket, const QByteArray& bytes) {
 
 } // namespace
 
+QString InstanceSocketPath(const QString& className) {
+    const std::string folder = UserRuntimeFolder();
+    return folder.empty() ? QString() : QString::fromStdString(folder) + className;
+}
+
 bool InstanceCheckSaysRun(const QString& className, const std::vector<std::string>& arguments) {
+    const QString path = InstanceSocketPath(className);
+    if (path.isEmpty()) return true;
     QLocalSocket socket;
-    socket.connectToServer(className);
+    socket.connectToServer(path);
     if (!socket.waitForConnected(kWaitMs)) return true;  // no running instance
+    if (!PeerIsThisUser(socket)) {
+        DebugOutput::Write("Instance socket " + path.toStdString() + " is held by another user; starting anyway");
+        return true;
+    }
     if (!Send(socket, QByteArray(1, kRestoreRequest))) return true;
 
     bool accepted = true;  // without arguments there is nothing to hand over
@@ -54,10 +80,18 @@ bool InstanceCheckSaysRun(const QString& className, const std::vector<std::strin
 
 TInstanceServer::TInstanceServer(const QString& className, std::function<void()> bringUp, QObject* parent)
     : QObject(parent), FBringUp(std::move(bringUp)) {
-    if (!FServer.listen(className)) {
-        // A socket left behind by an instance that did not end cleanly.
-        QLocalServer::removeServer(className);
-        FServer.listen(className);
+    const QString path = InstanceSocketPath(className);
+    if (path.isEmpty()) {
+        DebugOutput::Write("No runtime folder for the instance socket; other starts will not find this instance");
+        return;
+    }
+    FServer.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!FServer.listen(path)) {
+        // A socket left behind by an instance that did not end cleanly, or one
+        // whose listener the check above refused: the folder is the user's
+        // own, so whatever holds the name there may go.
+        QLocalServer::removeServer(path);
+        FServer.listen(path);
     }
     connect(&FServer, &QLocalServer::newConnection, this, &TInstanceServer::OnConnection);
 }
@@ -65,6 +99,12 @@ TInstanceServer::TInstanceServer(const QString& className, std::function<void()>
 void TInstanceServer::OnConnection() {
     while (QLocalSocket* socket = FServer.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Only this user's own starts may bring the window up.
+        if (!PeerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         new TInstanceConnection(socket, FBringUp);
     }
 }

@@ -24,8 +24,15 @@ inline constexpr char kArgumentsRequest = 'D';
 inline constexpr char kComeToFrontRequest = 'U';
 inline constexpr quint32 kArgumentsTag = 0xDE1F1DAB;
 
+// Where the socket of `className` lives: in the user's runtime folder, where
+// no other user can take the name first. Empty without such a folder; there
+// is then no single-instance check.
+QString InstanceSocketPath(const QString& className);
+
 // The new instance's check: false when another instance took the start over
-// (it was found and the arguments, if any, were accepted).
+// (it was found and the arguments, if any, were accepted). A listener of
+// another user is no instance of ours: it is told nothing, and the check says
+// run.
 bool InstanceCheckSaysRun(const QString& className, const std::vector<std::string>& arguments);
 
 // The running instance's side: answers requests and calls `bringUp` to show,
@@ -34,6 +41,8 @@ class TInstanceServer : public QObject {
     Q_OBJECT
 public:
     TInstanceServer(const QString& className, std::function<void()> bringUp, QObject* parent);
+
+    bool Listening() const { return FServer.isListening(); }
 
 private:
     void OnConnection();

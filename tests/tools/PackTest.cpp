@@ -1,11 +1,17 @@
 // The packaging tool, run as a user would run it.
 
+#include "ConfigurationCheck.h"
+#include "ZipWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -26,8 +32,8 @@ std::string Quote(const std::string& arg) {
     return quoted + "'";
 }
 
-RunResult RunCommand(const std::vector<std::string>& args) {
-    std::string command;
+RunResult RunCommand(const std::vector<std::string>& args, const fs::path& workingFolder = {}) {
+    std::string command = workingFolder.empty() ? "" : "cd " + Quote(workingFolder.string()) + " && ";
     for (const auto& a : args) command += Quote(a) + " ";
     command += "2>&1";
     RunResult run;
@@ -49,11 +55,21 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    RunResult Pack(const fs::path& input, const fs::path& config, const fs::path& output, std::vector<std::string> extra = {}) {
+    RunResult Pack(const fs::path& input, const fs::path& config, const fs::path& output, std::vector<std::string> extra = {},
+                   const fs::path& workingFolder = {}) {
         std::vector<std::string> args{TESSALOOM_PACK_TOOL, "pack", "--input", input.string(), "--config", config.string(),
                                       "--output", output.string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        return RunCommand(args);
+        return RunCommand(args, workingFolder);
+    }
+    static RunResult Inspect(const fs::path& packaged) { return RunCommand({TESSALOOM_PACK_TOOL, "inspect", packaged.string()}); }
+    // A small application: a home page and two data files.
+    fs::path SmallApp(const std::string& name = "app") {
+        Write(dir / name / "index.html", "<p>hi</p>");
+        Write(dir / name / "data" / "a.json", "{\"a\": 1}");
+        Write(dir / name / "data" / "b.json", "{\"b\": 2}");
+        Write(dir / "config.json", R"({"project": {"guid": "{G}", "homePage": "index.html"}})");
+        return dir / name;
     }
     void Write(const fs::path& path, const std::string& text) {
         fs::create_directories(path.parent_path());
@@ -69,6 +85,7 @@ TEST_F(PackTool, PacksTheDemoSoThatTheHostAndInspectSeeItsFiles) {
     const fs::path exe = dir / "out" / "Demo";
     const RunResult pack = Pack(DemoApp(), DemoConfig(), exe, {"--external", "data/*", "--encrypt", "js/*"});
     ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    EXPECT_EQ(pack.output.find("warning"), std::string::npos) << pack.output;
     EXPECT_TRUE(fs::exists(dir / "out" / "data" / "info.json.pelom"));
 
     const RunResult inspect = RunCommand({TESSALOOM_PACK_TOOL, "inspect", exe.string()});
@@ -86,14 +103,28 @@ TEST_F(PackTool, RefusesBadInputAndLeavesNothingBehind) {
     Write(dir / "array.json", "[1, 2]");
     Write(dir / "broken.json", R"({"project": )");
     Write(dir / "nohome.json", R"({"project": {"guid": "{G}", "homePage": "missing.html"}})");
-    Write(dir / "nopassword.json", R"({"project": {"homePage": "index.html"}})");
+    Write(dir / "nopassword.json", R"({"project": {"guid": " ", "homePage": "index.html"}})");
+    Write(dir / "latin1.json", "{\"project\": {\"guid\": \"{G}\", \"homePage\": \"index.html\", \"appTitle\": \"Caf\xE9\"}}");
+    for (const auto& [name, guid] : std::vector<std::pair<std::string, std::string>>{
+             {"noguid", ""}, {"dot", "."}, {"dotdot", ".."}, {"slash", "a/b"}, {"backslash", "a\\\\b"}, {"nul", "a\\u0000b"}})
+        Write(dir / (name + ".json"), R"({"project": {"homePage": "index.html", "contentHash": "{C}", "guid": ")" + guid + "\"}}");
     Write(dir / "notelf", "just text");
+    Write(dir / "cases" / "index.html", "<p>hi</p>");
+    Write(dir / "cases" / "img" / "Logo.png", "one");
+    Write(dir / "cases" / "img" / "logo.PNG", "two");
+    Write(dir / "big" / "index.html", "<p>hi</p>");
+    // Sparse, so nothing like 4 GiB is written; the tool must refuse it before reading it.
+    Write(dir / "big" / "movie.mp4", "");
+    fs::resize_file(dir / "big" / "movie.mp4", (std::uint64_t{4} << 30) + 1);
+    Write(dir / "loop" / "index.html", "<p>hi</p>");
+    fs::create_directories(dir / "loop" / "sub");
+    fs::create_directory_symlink("..", dir / "loop" / "sub" / "up");
 
     struct Case {
         const char* what;
         fs::path input, config, output;
         std::vector<std::string> extra;
-        const char* message;
+        std::string message;
     };
     const fs::path out = dir / "out" / "App";
     const std::vector<Case> cases{
@@ -103,8 +134,21 @@ TEST_F(PackTool, RefusesBadInputAndLeavesNothingBehind) {
         {"config file missing", dir / "app", dir / "absent.json", out, {}, "Cannot read"},
         {"home page not in folder", dir / "app", dir / "nohome.json", out, {}, "missing.html is not in the input folder"},
         {"no content password", dir / "app", dir / "nopassword.json", out, {}, "project.guid or project.contentHash"},
-        {"unwritable output", dir / "app", dir / "good.json", dir / "no-such-dir" / "App", {}, "Cannot write"},
+        {"config not UTF-8", dir / "app", dir / "latin1.json", out, {}, "is not UTF-8 text"},
+        {"no guid", dir / "app", dir / "noguid.json", out, {}, "names no project.guid"},
+        {"guid .", dir / "app", dir / "dot.json", out, {}, "project.guid \".\" cannot name a folder"},
+        {"guid ..", dir / "app", dir / "dotdot.json", out, {}, "project.guid \"..\" cannot name a folder"},
+        {"guid with /", dir / "app", dir / "slash.json", out, {}, "project.guid \"a/b\" cannot name a folder"},
+        {"guid with \\", dir / "app", dir / "backslash.json", out, {}, "project.guid \"a\\b\" cannot name a folder"},
+        {"guid with NUL", dir / "app", dir / "nul.json", out, {}, "project.guid \"a\\u0000b\" cannot name a folder"},
+        {"names differ by case", dir / "cases", dir / "good.json", out, {}, "img/Logo.png and img/logo.PNG differ only by case"},
+        {"entry over 4 GiB", dir / "big", dir / "good.json", out, {}, "movie.mp4 is too large for the archive"},
+        {"link loop", dir / "loop", dir / "good.json", out, {}, "symbolic link loop: " + (dir / "loop" / "sub" / "up").string()},
+        {"output folder is a file", dir / "app", dir / "good.json", dir / "notelf" / "App", {}, "Cannot write"},
         {"output is a folder", dir / "app", dir / "good.json", dir / "out", {}, "Cannot write"},
+        // Fails only once its folders are made: they go again.
+        {"output is an external folder", dir / "app", dir / "good.json", dir / "out" / "new" / "data", {"--external", "data/*"},
+         "Cannot write"},
         {"host is not ELF", dir / "app", dir / "good.json", out, {"--host", (dir / "notelf").string(), "--external", "data/*"},
          "not an ELF executable"},
     };
@@ -136,6 +180,154 @@ TEST_F(PackTool, DamagedPackagesAreReportedNotCrashedOn) {
     const RunResult notPackaged = RunCommand({TESSALOOM_PACK_TOOL, "inspect", TESSALOOM_HOST_PROGRAM});
     EXPECT_EQ(notPackaged.exitCode, 1);
     EXPECT_NE(notPackaged.output.find("not a packaged file"), std::string::npos) << notPackaged.output;
+}
+
+TEST_F(PackTool, WritesTheOutputIntoTheWorkingFolderOrIntoFoldersItMakes) {
+    const fs::path app = SmallApp();
+    const RunResult bare = Pack(app, dir / "config.json", "App", {}, dir / "out");
+    EXPECT_EQ(bare.exitCode, 0) << bare.output;
+    EXPECT_TRUE(fs::is_regular_file(dir / "out" / "App"));
+
+    const fs::path nested = dir / "out" / "new" / "deeper" / "App";
+    const RunResult run = Pack(app, dir / "config.json", nested, {"--external", "data/*"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(dir / "out" / "new" / "deeper" / "data" / "a.json.pelom"));
+    EXPECT_EQ(Inspect(nested).exitCode, 0);
+}
+
+TEST_F(PackTool, AnOutputInsideTheInputFolderIsNotPackedIntoTheNextOne) {
+    for (const std::string name : {"beside", "below"}) {
+        const fs::path app = SmallApp(name);
+        const fs::path exe = name == "beside" ? app / "App" : app / "dist" / "App";
+        // The third run finds the external files of the second without the
+        // record a run keeps of them, as an older tool left them.
+        for (int run = 0; run < 3; ++run) {
+            if (run == 2) fs::remove(exe.parent_path() / ".App.externals");
+            const RunResult pack = Pack(app, dir / "config.json", exe, {"--external", "data/*"});
+            ASSERT_EQ(pack.exitCode, 0) << pack.output;
+            EXPECT_NE(pack.output.find(": 1 archive entries (1 encrypted), 2 external files"), std::string::npos)
+                << name << " run " << run << "\n" << pack.output;
+        }
+    }
+}
+
+TEST_F(PackTool, ExternalFilesOfTheEarlierRunThatThisOneDoesNotWriteAreRemoved) {
+    const fs::path app = SmallApp();
+    const fs::path exe = dir / "out" / "App";
+    const fs::path data = dir / "out" / "data";
+    ASSERT_EQ(Pack(app, dir / "config.json", exe, {"--external", "data/*"}).exitCode, 0);
+    ASSERT_TRUE(fs::exists(data / "b.json.pelom"));
+
+    ASSERT_EQ(Pack(app, dir / "config.json", exe, {"--external", "data/a.json"}).exitCode, 0);
+    EXPECT_TRUE(fs::exists(data / "a.json.pelom"));
+    EXPECT_FALSE(fs::exists(data / "b.json.pelom"));
+    const RunResult inspect = Inspect(exe);
+    EXPECT_NE(inspect.output.find(" data\\a.json\n"), std::string::npos) << inspect.output;
+    EXPECT_NE(inspect.output.find(" data/b.json\n"), std::string::npos) << inspect.output;
+
+    // What the tool did not write stays.
+    Write(dir / "out" / "by-hand.txt.pelom", "not the tool's");
+    ASSERT_EQ(Pack(app, dir / "config.json", exe).exitCode, 0);
+    EXPECT_FALSE(fs::exists(data / "a.json.pelom"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "by-hand.txt.pelom"));
+}
+
+TEST_F(PackTool, FollowsLinkedFoldersAndSkipsBrokenLinksWithAWarning) {
+    const fs::path app = SmallApp();
+    Write(dir / "shared" / "js" / "lib.js", "var lib;");
+    fs::create_directory_symlink(dir / "shared", app / "vendor");
+    fs::create_symlink(dir / "nowhere", app / "dangling.txt");
+    const fs::path exe = dir / "out" / "App";
+    const RunResult pack = Pack(app, dir / "config.json", exe);
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    EXPECT_NE(pack.output.find("warning: Skipped " + (app / "dangling.txt").string()), std::string::npos) << pack.output;
+    EXPECT_NE(Inspect(exe).output.find(" vendor/js/lib.js\n"), std::string::npos);
+}
+
+TEST_F(PackTool, WarnsAboutMisreadValuesAndKeepsTheDocumentLoadable) {
+    SmallApp();
+    // A byte-order mark, and U+FFFD in the title: the host loads no document
+    // that holds that character unescaped.
+    Write(dir / "config.json", "\xEF\xBB\xBF" R"({"project": {"guid": "{G}", "homePage": "index.html", "appTitle": "Café )"
+                               "\xEF\xBF\xBD" R"(", "compiler": {"oneInstance": true}}})");
+    const fs::path exe = dir / "out" / "App";
+    const RunResult pack = Pack(dir / "app", dir / "config.json", exe);
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+    EXPECT_NE(pack.output.find("warning: compiler.oneInstance is true, but the host switches it on only for the exact "
+                               "text \"True\"; write \"oneInstance\": \"True\""),
+              std::string::npos)
+        << pack.output;
+    const RunResult inspect = Inspect(exe);
+    EXPECT_EQ(inspect.exitCode, 0) << inspect.output;
+    EXPECT_NE(inspect.output.find("Application: Café \xEF\xBF\xBD, home page index.html"), std::string::npos) << inspect.output;
+}
+
+TEST_F(PackTool, ArchiveEntriesCarryTheFilesModificationTimes) {
+    const fs::path app = SmallApp();
+    std::tm parts{};
+    parts.tm_year = 2024 - 1900, parts.tm_mon = 4, parts.tm_mday = 17;
+    parts.tm_hour = 13, parts.tm_min = 45, parts.tm_sec = 31, parts.tm_isdst = -1;
+    const std::time_t moment = std::mktime(&parts);
+    fs::last_write_time(app / "data" / "a.json",
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(moment)));
+    const fs::path exe = dir / "out" / "App";
+    ASSERT_EQ(Pack(app, dir / "config.json", exe).exitCode, 0);
+
+    std::ifstream in(exe, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8); };
+    const std::string name = "data/a.json";
+    std::size_t record = 0;
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+        if (u16(at + 28) == name.size() && bytes.compare(at + 46, name.size(), name) == 0) record = at;
+    ASSERT_NE(record, 0u) << "no central directory record for " << name;
+    EXPECT_EQ(u16(record + 14), (44u << 9) | (5u << 5) | 17u);  // 2024-05-17
+    EXPECT_EQ(u16(record + 12), (13u << 11) | (45u << 5) | 15u); // 13:45:30
+}
+
+TEST(PackDosDateTime, ClampsToTheYearsTheFormatHolds) {
+    std::tm parts{};
+    parts.tm_year = 2200 - 1900, parts.tm_mon = 5, parts.tm_mday = 1, parts.tm_isdst = -1;
+    EXPECT_EQ(tessaloom::pack::DosDateTime(std::mktime(&parts)), 0xFF9FBF7Du);  // 2107-12-31 23:59:58
+    EXPECT_EQ(tessaloom::pack::DosDateTime(86400), 0x00210000u);               // 1970 becomes 1980-01-01 00:00
+}
+
+TEST(PackConfigurationWarnings, NameEachValueTheHostReadsOtherwise) {
+    struct Case {
+        const char* members;  // of "project"
+        const char* warning;  // empty: none
+    };
+    const Case cases[]{
+        {R"("compiler": {"oneInstance": true})",
+         R"(compiler.oneInstance is true, but the host switches it on only for the exact text "True"; write "oneInstance": "True")"},
+        {R"("compiler": {"oneInstance": "TRUE"})", R"(compiler.oneInstance is "TRUE", but)"},
+        {R"("compiler": {"oneInstance": "True", "win32": false})", ""},
+        {R"("window": {"stayOnTop": true, "resizable": "FALSE", "width": 960, "title": 7}, "titleType": 2)", ""},
+        {R"("window": {"stayOnTop": 1})",
+         R"(window.stayOnTop is 1, which the host reads as neither true nor false; write "True" or "False")"},
+        {R"("window": {"frameless": "yes"})", R"(window.frameless is "yes", which the host reads as neither)"},
+        {R"("advanced": {"useStyleFontColor": null})", "advanced.useStyleFontColor is null, which the host reads as neither"},
+        {R"("browser": {"colorScheme": "dark"})", R"(browser.colorScheme is "dark", but the host compares it exactly; write "Dark")"},
+        {R"("browser": {"colorScheme": "Blue"})", R"(write "Auto", "Dark" or "Light")"},
+        {R"("advanced": {"popupAction": false})",
+         R"(advanced.popupAction is false, which the host reads as the text "false", not a number; write a number)"},
+        {R"("ui": {"style": ["Dark"]})", "ui.style is an array, which the host reads as empty text"},
+        // The host reads the first of two members of one name.
+        {R"("window": {"fullScreen": 0, "fullScreen": "True"})", "window.fullScreen is 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"project": {"guid": "{G}", )") + c.members + "}}";
+        rapidjson::Document document;
+        document.Parse(text.c_str());
+        ASSERT_FALSE(document.HasParseError()) << text;
+        const std::vector<std::string> warnings = tessaloom::pack::ConfigurationWarnings(document);
+        if (*c.warning == '\0') {
+            EXPECT_TRUE(warnings.empty()) << c.members << "\n" << (warnings.empty() ? "" : warnings.front());
+        } else {
+            ASSERT_EQ(warnings.size(), 1u) << c.members;
+            EXPECT_NE(warnings.front().find(c.warning), std::string::npos) << warnings.front();
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "Packager.h"
 
+#include "ConfigurationCheck.h"
 #include "ElfResourceWriter.h"
+#include "InputWalk.h"
+#include "OutputFiles.h"
 #include "ZipWriter.h"
 
 #include "common/Guid.h"
@@ -14,14 +17,15 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 
 namespace tessaloom::pack {
@@ -52,61 +56,20 @@ bool IsWebAddress(std::string_view page) {
     return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
-// A file written under a temporary name in `folder` and moved into place by
-// Commit; removed again if it is never committed. The target's own folders
-// are only made on commit, so a failed run leaves no empty folders either.
-class PendingFile {
-public:
-    PendingFile(const fs::path& folder, fs::path target, std::string_view bytes, bool executable) : FTarget(std::move(target)) {
-        std::string pattern = (folder / (".tessaloom-pack.tmp-" + FTarget.filename().string() + "-XXXXXX")).string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) throw PackError("Cannot write " + FTarget.string() + ": " + std::strerror(errno));
-        FTemporary = pattern;
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const std::string reason = std::strerror(errno);
-                ::close(fd);
-                throw PackError("Cannot write " + FTarget.string() + ": " + reason);
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        if (::fchmod(fd, executable ? 0755 : 0644) != 0 || ::close(fd) != 0)
-            throw PackError("Cannot write " + FTarget.string() + ": " + std::strerror(errno));
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile() {
-        if (!FTemporary.empty()) {
-            std::error_code ec;
-            fs::remove(FTemporary, ec);
-        }
-    }
-    void Commit() {
-        std::error_code ec;
-        fs::create_directories(FTarget.parent_path(), ec);
-        if (!ec) fs::rename(FTemporary, FTarget, ec);
-        if (ec) throw PackError("Cannot write " + FTarget.string() + ": " + ec.message());
-        FTemporary.clear();
-    }
-
-private:
-    fs::path FTarget;
-    fs::path FTemporary;
-};
-
 struct Configuration {
     std::string document;  // as the host will read it: "{" alone on the first line
     std::string homePage;
     std::string contentId;
+    std::vector<std::string> warnings;
 };
 
 Configuration ReadConfiguration(const fs::path& file) {
-    const std::string text = ReadFile(file);
+    const std::string bytes = ReadFile(file);
+    RequireUtf8(bytes, file);
+    std::string_view text(bytes);
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     rapidjson::Document json;
-    json.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    json.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (json.HasParseError() || !json.IsObject())
         throw PackError("The configuration is not a JSON object: " + file.string());
     const ResourceList none;
@@ -118,26 +81,48 @@ Configuration ReadConfiguration(const fs::path& file) {
     Configuration config;
     config.homePage = project.FHomePage;
     config.contentId = ContentIdOf(project);
+    RequireUsableGuid(project.FGUID);
     if (Trim(config.homePage).empty()) throw PackError("The configuration names no project.homePage");
     if (Trim(config.contentId).empty())
         throw PackError("The configuration needs project.guid or project.contentHash to encrypt the content");
 
+    rapidjson::Document typed;
+    typed.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    config.warnings = ConfigurationWarnings(typed);
+
+    // Written as ASCII, with every other character escaped: the host refuses
+    // a document that holds U+FFFD, which a title may well contain.
     rapidjson::StringBuffer buffer;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    rapidjson::PrettyWriter<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>> writer(buffer);
     json.Accept(writer);
     config.document.assign(buffer.GetString(), buffer.GetSize());
     return config;
 }
 
-std::vector<std::string> ListFiles(const fs::path& folder) {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file()) files.push_back(it->path().lexically_relative(folder).generic_string());
+// The host's store ignores case (and takes "\\" for "/"), so two such names
+// would silently become one.
+void RequireDistinctNames(const std::vector<InputFile>& files) {
+    std::map<std::string, const std::string*> seen;
+    for (const InputFile& file : files) {
+        const auto [it, added] = seen.emplace(FoldCase(ReplaceChar(file.relative, '\\', '/')), &file.relative);
+        if (!added)
+            throw PackError(*it->second + " and " + file.relative +
+                            " differ only by case; the host ignores case in file names and would keep only one of "
+                            "them: rename one");
     }
-    if (ec) throw PackError("Cannot read the input folder " + folder.string() + ": " + ec.message());
-    std::sort(files.begin(), files.end());
-    return files;
+}
+
+// An output inside the input folder is no input, nor is anything an earlier
+// run wrote beside it.
+std::set<FileId> FilesOfTheOutput(const fs::path& output, const ExternalsRecord& record,
+                                  const std::vector<std::string>& earlierExternals) {
+    std::set<FileId> ids;
+    FileId id;
+    if (IdentityOf(output, id)) ids.insert(id);
+    if (IdentityOf(record.Path(), id)) ids.insert(id);
+    for (const std::string& name : earlierExternals)
+        if (IdentityOf(output.parent_path() / name, id)) ids.insert(id);
+    return ids;
 }
 
 } // namespace
@@ -146,29 +131,63 @@ PackResult Pack(const PackOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(options.inputFolder, ec)) throw PackError("Input folder not found: " + options.inputFolder.string());
     if (!fs::is_regular_file(options.hostProgram, ec)) throw PackError("Host program not found: " + options.hostProgram.string());
-    const Configuration config = ReadConfiguration(options.configFile);
-    const std::vector<std::string> files = ListFiles(options.inputFolder);
+    PackResult result;
+    Configuration config = ReadConfiguration(options.configFile);
+    result.warnings = std::move(config.warnings);
+
+    const fs::path output = fs::absolute(options.output);
+    const fs::path outputFolder = output.parent_path();
+    const ExternalsRecord record(output);
+    const std::vector<std::string> earlierExternals = record.Read();
+    const auto externalTarget = [&](const InputFile& file) { return outputFolder / (file.relative + ".pelom"); };
+    const auto isExternal = [&](const InputFile& file) { return Matches(options.externalPatterns, file.relative); };
+
+    std::vector<InputFile> files =
+        ListInputFiles(options.inputFolder, FilesOfTheOutput(output, record, earlierExternals), result.warnings);
+    // External files of an earlier run that kept no record, about to be replaced.
+    std::set<FileId> replaced;
+    FileId id;
+    for (const InputFile& file : files)
+        if (isExternal(file) && IdentityOf(externalTarget(file), id)) replaced.insert(id);
+    std::erase_if(files, [&](const InputFile& file) { return replaced.contains(file.id); });
+    RequireDistinctNames(files);
+
+    const std::string homePage = ReplaceChar(config.homePage, '\\', '/');
     const bool homePageIsFile = !IsWebAddress(config.homePage);
-    if (homePageIsFile && std::find(files.begin(), files.end(), ReplaceChar(config.homePage, '\\', '/')) == files.end())
+    const auto isHomePage = [&](const InputFile& file) { return homePageIsFile && file.relative == homePage; };
+    const auto isEncrypted = [&](const InputFile& file) {
+        return isHomePage(file) || Matches(options.encryptPatterns, file.relative);
+    };
+    if (homePageIsFile && std::none_of(files.begin(), files.end(), isHomePage))
         throw PackError("The home page " + config.homePage + " is not in the input folder " + options.inputFolder.string());
 
-    PackResult result;
+    // Checked before anything is read: such a file would not fit.
+    const std::uint64_t encryptionOverhead = THTMLEncryption::Encrypt("", config.contentId).size();
+    for (const InputFile& file : files) {
+        if (isExternal(file)) continue;
+        const std::uint64_t stored = file.size + (isEncrypted(file) ? encryptionOverhead : 0);
+        if (stored > kMaxZipSize)
+            throw PackError(file.relative + " is too large for the archive (" + std::to_string(file.size) +
+                            " bytes; the host reads entries of at most " + std::to_string(kMaxZipSize) +
+                            " bytes): leave it out or make it external with --external");
+    }
+
     std::vector<ZipInput> entries;
     std::vector<std::pair<fs::path, std::string>> externals;  // target, encrypted bytes
-    const fs::path outputFolder = options.output.parent_path().empty() ? fs::path(".") : options.output.parent_path();
-    for (const std::string& relative : files) {
-        const std::string bytes = ReadFile(options.inputFolder / relative);
-        if (Matches(options.externalPatterns, relative)) {
-            externals.emplace_back(outputFolder / (relative + ".pelom"), THTMLEncryption::Encrypt(bytes, config.contentId));
-        } else if ((homePageIsFile && relative == ReplaceChar(config.homePage, '\\', '/')) ||
-                   Matches(options.encryptPatterns, relative)) {
-            entries.push_back({relative + ".quib", THTMLEncryption::Encrypt(bytes, config.contentId), false});
+    std::vector<std::string> externalNames;
+    for (const InputFile& file : files) {
+        const std::string bytes = ReadFile(file.path);
+        if (isExternal(file)) {
+            externals.emplace_back(externalTarget(file), THTMLEncryption::Encrypt(bytes, config.contentId));
+            externalNames.push_back(file.relative + ".pelom");
+        } else if (isEncrypted(file)) {
+            entries.push_back({file.relative + ".quib", THTMLEncryption::Encrypt(bytes, config.contentId), false, file.modified});
             ++result.encryptedEntries;
         } else {
-            const std::string extension = ToLowerAscii(fs::path(relative).extension().string());
+            const std::string extension = ToLowerAscii(fs::path(file.relative).extension().string());
             const bool stored = std::find(std::begin(kStoredExtensions), std::end(kStoredExtensions), extension) !=
                                 std::end(kStoredExtensions);
-            entries.push_back({relative, bytes, !stored});
+            entries.push_back({file.relative, bytes, !stored, file.modified});
         }
     }
     result.archiveEntries = entries.size();
@@ -178,16 +197,38 @@ PackResult Pack(const PackOptions& options) {
         {"RCDATA", "SETTINGS", THTMLEncryption::Encrypt(config.document, password)},
         {"RCDATA", "WEBVIEW2LOADER_VER", THTMLEncryption::ScramblePassword(password)},
     };
-    const std::string image = AddResourceSection(options.hostProgram, resources) + BuildZipArchive(entries);
+    std::string archive;
+    try {
+        archive = BuildZipArchive(entries);
+    } catch (const std::runtime_error& e) {
+        throw PackError(e.what());
+    }
+    const std::string image = AddResourceSection(options.hostProgram, resources) + archive;
 
-    // Everything is written under temporary names first, then moved into place.
+    // Everything is written under temporary names first, then moved into
+    // place; folders made for a run that fails are removed again.
+    CreatedFolders folders;
+    folders.Ensure(outputFolder);
     std::vector<std::unique_ptr<PendingFile>> pending;
-    pending.push_back(std::make_unique<PendingFile>(outputFolder, options.output, image, true));
+    pending.push_back(std::make_unique<PendingFile>(output, image, true));
+    if (!externalNames.empty())
+        pending.push_back(std::make_unique<PendingFile>(record.Path(), ExternalsRecord::Format(externalNames), false));
     for (const auto& [target, bytes] : externals) {
-        pending.push_back(std::make_unique<PendingFile>(outputFolder, target, bytes, false));
+        folders.Ensure(target.parent_path());
+        pending.push_back(std::make_unique<PendingFile>(target, bytes, false));
         result.externalFiles.push_back(target);
     }
     for (auto& file : pending) file->Commit();
+    folders.Keep();
+
+    // The host would load the external files of the earlier run over the new archive.
+    for (const std::string& name : earlierExternals) {
+        if (std::find(externalNames.begin(), externalNames.end(), name) != externalNames.end()) continue;
+        if (!fs::remove(outputFolder / name, ec) && ec)
+            result.warnings.push_back("Cannot remove " + (outputFolder / name).string() + ", written by an earlier run: " +
+                                      ec.message() + "; the host would load it over the new archive");
+    }
+    if (externalNames.empty()) fs::remove(record.Path(), ec);
     return result;
 }
 

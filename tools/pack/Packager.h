@@ -31,9 +31,13 @@ struct PackResult {
     std::size_t archiveEntries = 0;
     std::size_t encryptedEntries = 0;
     std::vector<std::filesystem::path> externalFiles;
+    // Things the host will do differently from what the input seems to ask.
+    std::vector<std::string> warnings;
 };
 
-// Writes the output (and its external files) completely or not at all.
+// Writes the output (and its external files) completely or not at all, and
+// removes the external files that the previous run for the same output
+// wrote and this one does not.
 PackResult Pack(const PackOptions& options);
 
 // A readable report: resources, decrypted configuration, store entries.

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
         if (options.hostProgram.empty()) options.hostProgram = DefaultHost();
 
         const PackResult result = Pack(options);
+        for (const std::string& warning : result.warnings) std::cerr << "tessaloom-pack: warning: " << warning << "\n";
         std::cout << "Packed " << options.output.string() << ": " << result.archiveEntries << " archive entries ("
                   << result.encryptedEntries << " encrypted), " << result.externalFiles.size() << " external files\n";
         return 0;

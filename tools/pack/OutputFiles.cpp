@@ -1,0 +1,97 @@
+#include "OutputFiles.h"
+
+#include "Packager.h"
+
+#include "common/Text.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <algorithm>
+#include <ranges>
+
+namespace tessaloom::pack {
+namespace fs = std::filesystem;
+
+CreatedFolders::~CreatedFolders() {
+    for (const fs::path& folder : std::views::reverse(FCreated)) {
+        std::error_code ec;
+        fs::remove(folder, ec);  // only removes it when empty
+    }
+}
+
+void CreatedFolders::Ensure(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path f = folder; !f.empty() && !fs::exists(f, ec); f = f.parent_path()) {
+        missing.push_back(f);
+        if (f == f.parent_path()) break;
+    }
+    for (const fs::path& f : std::views::reverse(missing)) {
+        if (!fs::create_directory(f, ec) && ec)
+            throw PackError("Cannot create the folder " + f.string() + ": " + ec.message());
+        FCreated.push_back(f);
+    }
+    if (!fs::is_directory(folder, ec)) throw PackError("Cannot write into " + folder.string() + ": not a folder");
+}
+
+PendingFile::PendingFile(fs::path target, std::string_view bytes, bool executable) : FTarget(std::move(target)) {
+    const fs::path folder = FTarget.has_parent_path() ? FTarget.parent_path() : fs::path(".");
+    std::string pattern = (folder / (".tessaloom-pack.tmp-" + FTarget.filename().string() + "-XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) throw PackError("Cannot write " + FTarget.string() + ": " + std::strerror(errno));
+    FTemporary = pattern;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            throw PackError("Cannot write " + FTarget.string() + ": " + reason);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, executable ? 0755 : 0644) != 0 || ::close(fd) != 0)
+        throw PackError("Cannot write " + FTarget.string() + ": " + std::strerror(errno));
+}
+
+PendingFile::~PendingFile() {
+    if (!FTemporary.empty()) {
+        std::error_code ec;
+        fs::remove(FTemporary, ec);
+    }
+}
+
+void PendingFile::Commit() {
+    std::error_code ec;
+    fs::rename(FTemporary, FTarget, ec);
+    if (ec) throw PackError("Cannot write " + FTarget.string() + ": " + ec.message());
+    FTemporary.clear();
+}
+
+ExternalsRecord::ExternalsRecord(const fs::path& output)
+    : FPath(output.parent_path() / ("." + output.filename().string() + ".externals")) {}
+
+std::vector<std::string> ExternalsRecord::Read() const {
+    std::vector<std::string> names;
+    std::ifstream in(FPath);
+    for (std::string line; std::getline(in, line);) {
+        const fs::path name(line);
+        const bool inside = !name.empty() && name.is_relative() &&
+                            std::ranges::none_of(name, [](const fs::path& part) { return part == ".."; });
+        if (inside && EndsWithIgnoringAsciiCase(line, ".pelom")) names.push_back(line);
+    }
+    return names;
+}
+
+std::string ExternalsRecord::Format(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return text;
+}
+
+} // namespace tessaloom::pack

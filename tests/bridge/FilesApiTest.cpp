@@ -11,7 +11,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -242,6 +246,60 @@ TEST_F(FilesApiTest, FileRenameAcrossFileSystemsCopiesThenDeletes) {
     EXPECT_EQ(ReadFile(At("second.bin")), "2");
 }
 
+// A pipe with its reading end open: a write that opens it goes through
+// instead of blocking, so a handler that fails to refuse it shows as a
+// wrong answer, not as a hung test.
+class ReadPipe {
+public:
+    explicit ReadPipe(const fs::path& path) {
+        if (::mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << SystemText(errno);
+        FFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    ~ReadPipe() {
+        if (FFd >= 0) ::close(FFd);
+    }
+    ReadPipe(const ReadPipe&) = delete;
+    ReadPipe& operator=(const ReadPipe&) = delete;
+
+private:
+    int FFd = -1;
+};
+
+// A Unix socket's file: another kind of file that is no regular file, and
+// one that no test must mind losing. (A handler that replaced a system
+// device such as /dev/null would damage the machine the tests run on.)
+void MakeSocketFile(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    ASSERT_EQ(bound, 0) << SystemText(errno);
+}
+
+TEST_F(FilesApiTest, WritesRefusePipesAndOtherSpecialFiles) {
+    ReadPipe pipe(At("pipe"));
+    fs::create_symlink(At("pipe"), At("link-to-pipe"));
+    MakeSocketFile(At("socket"));
+    WriteFile(At("src.txt"), "source");
+    for (const std::string& target : {At("pipe"), At("link-to-pipe"), At("socket")}) {
+        SCOPED_TRACE(target);
+        const std::string refused = False("Not a regular file: " + target);
+        EXPECT_EQ(Send("web.files.writeTextFile", {{"filePath", target}, {"contents", "x"}}), refused);
+        EXPECT_EQ(Send("web.files.fileCopy", {{"sourceFile", "src.txt"}, {"destinationFile", target}}), refused);
+        EXPECT_EQ(Send("web.files.fileRename", {{"oldFileName", "src.txt"}, {"newFileName", target}}),
+                  False("The specified file already exists"));
+    }
+    EXPECT_EQ(fs::status(At("pipe")).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(At("socket")).type(), fs::file_type::socket);
+    EXPECT_EQ(ReadFile(At("src.txt")), "source");
+    EXPECT_EQ(Send("web.files.readTextFile", {{"filePath", "pipe"}}),
+              "window.cb(\"\", " + Quoted("File not found: pipe") + ");");
+}
+
 TEST_F(FilesApiTest, FileSizeIsTheByteCountEvenWhenUnreadable) {
     WriteFile(At("empty.txt"), "");
     WriteFile(At("five.bin"), "\0\0\0\0\0"s);
@@ -357,6 +415,9 @@ TEST_F(FilesApiExtractTest, Failures) {
     fs::create_directories(At("folder"));
     EXPECT_EQ(Send("web.files.extractFile", {{"sourceFile", "img/logo.png"}, {"targetFile", "folder"}}),
               ErrorObject(SystemText(EISDIR)));
+    ReadPipe pipe(At("pipe"));
+    EXPECT_EQ(Send("web.files.extractFile", {{"sourceFile", "docs/readme.txt"}, {"targetFile", "pipe"}}),
+              ErrorObject("Not a regular file: " + At("pipe")));
     EXPECT_FALSE(fs::exists(At("x.txt")));
 }
 

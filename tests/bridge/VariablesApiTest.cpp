@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +133,17 @@ TEST_F(VariablesApiTest, SaveFailureIsReportedWithTheSystemText) {
     const std::string reply = FileRequest("saveVariables", "plain/vars.txt");
     EXPECT_TRUE(reply.starts_with("window.cb(false, \"")) << reply;
     EXPECT_NE(reply, R"(window.cb(false, "");)");
+}
+
+TEST_F(VariablesApiTest, SaveRefusesToReplaceAPipe) {
+    // Saving never opens the target itself, so a pipe cannot block it; but
+    // moving the finished file into place would replace the pipe. (Never a
+    // system device here: a faulty save would replace it on the test machine.)
+    const fs::path pipe = FDir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(FileRequest("saveVariables", "pipe"), "window.cb(false, \"Not a regular file: " + pipe.string() + "\");");
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(std::distance(fs::directory_iterator(FDir.Path()), fs::directory_iterator()), 1);  // no temporary left
 }
 
 TEST_F(VariablesApiTest, LoadFollowsTheReaderRules) {

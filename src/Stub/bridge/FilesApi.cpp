@@ -41,6 +41,16 @@ bool IsFile(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
+// Pipes, devices and sockets, links followed. Opening one for writing can
+// block the window for ever (a pipe nobody reads) or write somewhere that is
+// no file at all: the page's paths never lead to one.
+void RefuseSpecialFile(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
+        throw TBridgeError("Not a regular file: " + path.string());
+}
+
 // Anything at all at the path, a dangling link included.
 bool IsOccupied(const fs::path& path) {
     std::error_code ec;
@@ -55,13 +65,36 @@ void CreateParentFolders(const fs::path& path) {
     if (ec) Fail(ec);
 }
 
-// An open file descriptor, closed on every path. Errors raise TBridgeError
+// The descriptor of a regular file (or one the open creates), or an error.
+int OpenRegularFile(const fs::path& path, int flags) {
+    RefuseSpecialFile(path);
+    // Something else may take the path between the test and the open:
+    // O_NONBLOCK keeps the open of a pipe from waiting, and the opened file
+    // is tested again.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) FailErrno(errno);
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw TBridgeError("Not a regular file: " + path.string());
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        FailErrno(error);
+    }
+    return fd;
+}
+
+// An open regular file, closed on every path. Errors raise TBridgeError
 // with the system's text.
 class TFileHandle {
 public:
-    TFileHandle(const fs::path& path, int flags) : FFd(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
-        if (FFd < 0) FailErrno(errno);
-    }
+    TFileHandle(const fs::path& path, int flags) : FFd(OpenRegularFile(path, flags)) {}
     ~TFileHandle() {
         if (FFd >= 0) ::close(FFd);
     }
@@ -229,6 +262,7 @@ void TFilesApi::FileCopy(const rapidjson::Value& request) {
                const std::string source = Resolve(reader.Text("sourceFile"));
                const std::string destination = Resolve(reader.Text("destinationFile"));
                if (!IsFile(source)) return FailureReply(id, ReplyFamily::Boolean, "Source file not found: " + source);
+               RefuseSpecialFile(destination);
                CreateParentFolders(destination);
                // A copy onto the source itself is refused by the library
                // rather than truncating the one file both names mean.

@@ -31,6 +31,12 @@ std::string TemporaryName(const fs::path& target, unsigned attempt) {
 } // namespace
 
 TPendingFile::TPendingFile(fs::path target) : FTarget(std::move(target)) {
+    // The commit would put a file in the place of a pipe or a device the
+    // page named: refused before anything is written.
+    std::error_code ec;
+    const fs::file_status status = fs::status(FTarget, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
+        throw TBridgeError("Not a regular file: " + FTarget.string());
     const fs::path folder = FTarget.has_parent_path() ? FTarget.parent_path() : fs::path(".");
     // Another program could hold a name we pick; a few attempts are plenty.
     constexpr unsigned kAttempts = 16;

@@ -15,7 +15,9 @@ namespace tessaloom {
 class TPendingFile {
 public:
     // Creates the temporary file in the target's folder, which must exist.
-    // Raises TBridgeError with the system's error text when it cannot.
+    // Raises TBridgeError with the system's error text when it cannot, and
+    // "Not a regular file: <target>" when the target is a pipe, a device or
+    // a socket.
     explicit TPendingFile(std::filesystem::path target);
     ~TPendingFile();
     TPendingFile(const TPendingFile&) = delete;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -30,8 +31,16 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 // The whole file, with the system's error text when it cannot be read.
 std::string ReadWholeFile(const fs::path& path) {
-    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The caller saw a regular file, but a pipe could take its place before
+    // the open: O_NONBLOCK keeps that open from waiting for a writer, and
+    // the opened file is tested again.
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (handle < 0) FailWithErrno(errno);
+    struct stat info {};
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(handle);
+        throw TBridgeError("Not a regular file: " + path.string());
+    }
     std::string bytes;
     char buffer[65536];
     for (;;) {

@@ -227,9 +227,13 @@ TEST_F(PackTool, ExternalFilesOfTheEarlierRunThatThisOneDoesNotWriteAreRemoved) 
 
     // What the tool did not write stays.
     Write(dir / "out" / "by-hand.txt.pelom", "not the tool's");
-    ASSERT_EQ(Pack(app, dir / "config.json", exe).exitCode, 0);
+    const RunResult last = Pack(app, dir / "config.json", exe);
+    ASSERT_EQ(last.exitCode, 0) << last.output;
     EXPECT_FALSE(fs::exists(data / "a.json.pelom"));
     EXPECT_TRUE(fs::exists(dir / "out" / "by-hand.txt.pelom"));
+    EXPECT_NE(last.output.find("warning: " + (dir / "out" / "by-hand.txt.pelom").string() + " was not written by this run"),
+              std::string::npos)
+        << last.output;
 }
 
 TEST_F(PackTool, FollowsLinkedFoldersAndSkipsBrokenLinksWithAWarning) {

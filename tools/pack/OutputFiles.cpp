@@ -94,4 +94,23 @@ std::string ExternalsRecord::Format(const std::vector<std::string>& names) {
     return text;
 }
 
+std::vector<fs::path> OtherExternalFiles(const fs::path& folder, const std::vector<std::string>& ours) {
+    std::vector<fs::path> others;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        const std::string name = path.filename().string();
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            if (name.starts_with('.')) it.disable_recursion_pending();
+            continue;
+        }
+        const std::string relative = path.lexically_relative(folder).generic_string();
+        if (EndsWithIgnoringAsciiCase(name, ".pelom") && std::find(ours.begin(), ours.end(), relative) == ours.end())
+            others.push_back(path);
+    }
+    return others;
+}
+
 } // namespace tessaloom::pack

@@ -61,4 +61,9 @@ private:
     std::filesystem::path FPath;
 };
 
+// The ".pelom" files below `folder` that the host would load (it skips
+// hidden folders and follows no folder links) other than `ours`, which are
+// relative to `folder` and "/"-separated.
+std::vector<std::filesystem::path> OtherExternalFiles(const std::filesystem::path& folder, const std::vector<std::string>& ours);
+
 } // namespace tessaloom::pack

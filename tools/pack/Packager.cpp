@@ -229,6 +229,8 @@ PackResult Pack(const PackOptions& options) {
                                       ec.message() + "; the host would load it over the new archive");
     }
     if (externalNames.empty()) fs::remove(record.Path(), ec);
+    for (const fs::path& other : OtherExternalFiles(outputFolder, externalNames))
+        result.warnings.push_back(other.string() + " was not written by this run, and the host will load it over the archive");
     return result;
 }
 

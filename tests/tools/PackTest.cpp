@@ -250,8 +250,7 @@ TEST_F(PackTool, FollowsLinkedFoldersAndSkipsBrokenLinksWithAWarning) {
 
 TEST_F(PackTool, WarnsAboutMisreadValuesAndKeepsTheDocumentLoadable) {
     SmallApp();
-    // A byte-order mark, and U+FFFD in the title: the host loads no document
-    // that holds that character unescaped.
+    // A byte-order mark, and U+FFFD in the title, which is text like any other.
     Write(dir / "config.json", "\xEF\xBB\xBF" R"({"project": {"guid": "{G}", "homePage": "index.html", "appTitle": "Café )"
                                "\xEF\xBF\xBD" R"(", "compiler": {"oneInstance": true}}})");
     const fs::path exe = dir / "out" / "App";

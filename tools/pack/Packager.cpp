@@ -90,10 +90,8 @@ Configuration ReadConfiguration(const fs::path& file) {
     typed.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     config.warnings = ConfigurationWarnings(typed);
 
-    // Written as ASCII, with every other character escaped: the host refuses
-    // a document that holds U+FFFD, which a title may well contain.
     rapidjson::StringBuffer buffer;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>> writer(buffer);
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     json.Accept(writer);
     config.document.assign(buffer.GetString(), buffer.GetSize());
     return config;

@@ -123,6 +123,23 @@ std::set<FileId> FilesOfTheOutput(const fs::path& output, const ExternalsRecord&
     return ids;
 }
 
+// The host loads every .pelom file below its folder over the archive: those
+// an earlier run wrote and this one did not go, others are named.
+void RemoveEarlierExternals(const fs::path& outputFolder, const ExternalsRecord& record,
+                            const std::vector<std::string>& earlier, const std::vector<std::string>& written,
+                            std::vector<std::string>& warnings) {
+    std::error_code ec;
+    for (const std::string& name : earlier) {
+        if (std::find(written.begin(), written.end(), name) != written.end()) continue;
+        if (!fs::remove(outputFolder / name, ec) && ec)
+            warnings.push_back("Cannot remove " + (outputFolder / name).string() + ", written by an earlier run: " +
+                               ec.message() + "; the host will load it over the archive");
+    }
+    if (written.empty()) fs::remove(record.Path(), ec);
+    for (const fs::path& other : OtherExternalFiles(outputFolder, written))
+        warnings.push_back(other.string() + " was not written by this run, and the host will load it over the archive");
+}
+
 } // namespace
 
 PackResult Pack(const PackOptions& options) {
@@ -219,16 +236,7 @@ PackResult Pack(const PackOptions& options) {
     for (auto& file : pending) file->Commit();
     folders.Keep();
 
-    // The host would load the external files of the earlier run over the new archive.
-    for (const std::string& name : earlierExternals) {
-        if (std::find(externalNames.begin(), externalNames.end(), name) != externalNames.end()) continue;
-        if (!fs::remove(outputFolder / name, ec) && ec)
-            result.warnings.push_back("Cannot remove " + (outputFolder / name).string() + ", written by an earlier run: " +
-                                      ec.message() + "; the host would load it over the new archive");
-    }
-    if (externalNames.empty()) fs::remove(record.Path(), ec);
-    for (const fs::path& other : OtherExternalFiles(outputFolder, externalNames))
-        result.warnings.push_back(other.string() + " was not written by this run, and the host will load it over the archive");
+    RemoveEarlierExternals(outputFolder, record, earlierExternals, externalNames, result.warnings);
     return result;
 }
 

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   xvfb xauth x11-utils fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 # The script API is also checked in a JavaScript engine.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

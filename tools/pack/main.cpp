@@ -21,6 +21,9 @@ const char* const kUsage =
     "          the home page and files matching --encrypt are stored encrypted, files\n"
     "          matching --external are written encrypted beside FILE as NAME.pelom.\n"
     "          Patterns are shell patterns over paths relative to FOLDER (\"*.json\").\n"
+    "          FILE's folder is made when missing; the .pelom files that the previous\n"
+    "          run for FILE wrote (listed in .FILE.externals) and this one does not\n"
+    "          are removed. Warnings about values the host will misread go to stderr.\n"
     "inspect   shows the resources, the decrypted configuration and the stored files.\n";
 
 fs::path DefaultHost() {

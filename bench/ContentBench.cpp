@@ -114,7 +114,7 @@ void Serve(benchmark::State& state, const char* uri) {
     const BenchPackage& package = Serving();
     TMemoryFileStore store(kContentId, package.folder, {});
     store.LoadZipFromExeFile(package.executable);
-    const TResourceServer server(store);
+    const TResourceServer server(store, package.folder);
     std::size_t bytes = 0;
     for (auto _ : state) {
         const ResourceResponse response = server.WebResourceRequested(uri);

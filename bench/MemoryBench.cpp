@@ -62,7 +62,7 @@ void MeasureServing() {
     MakeServingPackage(package);
     TMemoryFileStore store(kContentId, package.folder, {});
     store.LoadZipFromExeFile(package.executable);
-    const TResourceServer server(store);
+    const TResourceServer server(store, package.folder);
     for (const char* uri : {"file:///big.bin", "file:///text.js"}) {
         ResetPeak();
         const long before = StatusKiB("VmRSS");

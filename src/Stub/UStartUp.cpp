@@ -5,6 +5,7 @@
 #include "config/ProjectManager.h"
 #include "config/StartUpValues.h"
 #include "content/ExeResources.h"
+#include "content/LoopbackServer.h"
 #include "platform/SingleInstance.h"
 #include "shell/Dialogs.h"
 #include "shell/frmMain_unit.h"
@@ -56,19 +57,34 @@ int main(int argc, char** argv) {
     std::string engineArguments = BrowserArguments(project);
     if (const std::string scheme = ColorSchemeArgument(project.FBrowserColorScheme); !scheme.empty())
         engineArguments += (engineArguments.empty() ? "" : " ") + scheme;
-    PrepareWebEngine(engineArguments);
+    // The server outlives the engine, whose port it must know before it starts.
+    std::unique_ptr<TLoopbackServer> server;
+    try {
+        server = std::make_unique<TLoopbackServer>();
+    } catch (const std::exception& e) {
+        QApplication app(argc, argv);
+        TDialogs::ShowMessage(QString::fromUtf8(e.what()));
+        return 1;
+    }
+    // The application object's command line is the engine's; the program's
+    // own arguments are kept in `arguments`.
+    std::vector<std::string> engineCommandLine = PrepareWebEngine(argv[0], engineArguments, server->Port());
+    std::vector<char*> engineArgv;
+    for (std::string& argument : engineCommandLine) engineArgv.push_back(argument.data());
+    engineArgv.push_back(nullptr);
+    int engineArgc = static_cast<int>(engineCommandLine.size());
 
     int exitCode = 0;
     std::string removeAtExit;
     {
-        QApplication app(argc, argv);
+        QApplication app(engineArgc, engineArgv.data());
         const QString className = QString::fromStdString(InstanceClassName(executable));
         const bool singleInstance = project.FOneInstance == "True";
         if (singleInstance && !InstanceCheckSaysRun(className, arguments)) return 0;
         if (arguments.size() > 1 && arguments[1] == "/CLOSE") return 0;
 
         QApplication::setApplicationName(QStringLiteral("Marrowgate"));
-        TfrmMain form(std::move(projectManager), arguments);
+        TfrmMain form(std::move(projectManager), arguments, *server);
         std::unique_ptr<TInstanceServer> instanceServer;
         if (singleInstance)
             instanceServer = std::make_unique<TInstanceServer>(className, [&form] { BringTheWindowUp(form); }, nullptr);

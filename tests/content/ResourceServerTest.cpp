@@ -29,6 +29,8 @@ protected:
                                               {"img/a.png", kPng, false},
                                               {"images", "a name without extension", true},
                                               {"my%20page.html", "<p>stored with the escape</p>", true},
+                                              {"my page.html", "<p>stored with the blank</p>", true},
+                                              {"donn\xC3\xA9" "es.json", "{}", true},
                                               {"subs/movie.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n", true}}));
         FStore.LoadZipFromExeFile(exe);
         FLines.Clear();
@@ -36,7 +38,7 @@ protected:
 
     TempDir FDir;
     TMemoryFileStore FStore{"id", FDir.Path(), nullptr};
-    TResourceServer FServer{FStore};
+    TResourceServer FServer{FStore, FDir.Path()};
     ScopedDebugSink FLines;
 };
 
@@ -64,9 +66,14 @@ TEST_F(ResourceServerTest, ServesStoreFilesWithTheirContentType) {
         {"file:///IMG/A.PNG", {"SUCCESS: Served binary file IMG/A.PNG (16 bytes)"}, "Content-Type: image/png", kPng},
         {"file:///images/", {"Extracted filename: images (Original: file:///images/)"}, "Content-Type: text/plain; charset=utf-8",
          "a name without extension"},
-        // Store names are looked up as written: no percent-decoding.
+        // Store names are looked up as written first, then percent-decoded
+        // (the engine asks for "my%20page.html" when the page names "my page.html").
         {"file:///my%20page.html", {"SUCCESS: Served text file my%20page.html (29 bytes)"}, "Content-Type: text/html; charset=utf-8",
          "<p>stored with the escape</p>"},
+        {"file:///my%2520page.html", {"SUCCESS: Served text file my%2520page.html (29 bytes)"},
+         "Content-Type: text/html; charset=utf-8", "<p>stored with the escape</p>"},
+        {"file:///donn%C3%A9es.json", {"SUCCESS: Served text file donn%C3%A9es.json (2 bytes)"},
+         "Content-Type: application/json; charset=utf-8", "{}"},
         {"file:///subs/movie.srt", {}, "Content-Type: application/x-subrip", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n"},
     };
     for (const auto& c : cases) {
@@ -107,15 +114,17 @@ TEST_F(ResourceServerTest, UnknownAndForeignRequests) {
     }
 }
 
-TEST_F(ResourceServerTest, FallsBackToFilesRelativeToTheCurrentDirectory) {
-    TempDir disk;
+TEST_F(ResourceServerTest, FallsBackToFilesRelativeToTheApplicationFolder) {
     const std::string binary = std::string("\x00\x00\x00\x18" "ftypmp42", 12) + std::string(600, 'v');
-    WriteFile(disk / "clip.mp4", binary);
-    WriteFile(disk / "notes.txt", "\xEF\xBB\xBF" "caf\xC3\xA9");
-    WriteFile(disk / "wide.txt", std::string("\xFF\xFEh\0i\0", 6));
-    WriteFile(disk / "disk only.html", "<p>from disk</p>");
-    WriteFile(disk / "docs" / "read.md?x=1", "# title");
-    const test::CurrentDirGuard cwd(disk.Path());
+    WriteFile(FDir / "clip.mp4", binary);
+    WriteFile(FDir / "notes.txt", "\xEF\xBB\xBF" "caf\xC3\xA9");
+    WriteFile(FDir / "wide.txt", std::string("\xFF\xFEh\0i\0", 6));
+    WriteFile(FDir / "disk only.html", "<p>from disk</p>");
+    WriteFile(FDir / "docs" / "read.md?x=1", "# title");
+    // Started from another folder, a file of the same name there is not served.
+    TempDir elsewhere;
+    WriteFile(elsewhere / "planted.html", "<p>not ours</p>");
+    const test::CurrentDirGuard cwd(elsewhere.Path());
 
     const struct {
         std::string uri;
@@ -129,6 +138,7 @@ TEST_F(ResourceServerTest, FallsBackToFilesRelativeToTheCurrentDirectory) {
         {"file:///disk%20only.html", "Content-Type: text/html; charset=utf-8", "<p>from disk</p>", false},  // decoded for the disk
         // The header is taken from the whole address, query and all.
         {"file:///docs/read.md?x=1", "Content-Type: text/plain; charset=utf-8", "# title", false},
+        {"file:////" + (FDir / "notes.txt").string().substr(1), "Content-Type: text/plain; charset=utf-8", "caf\xC3\xA9", false},
     };
     for (const auto& c : cases) {
         ResourceResponse response = FServer.WebResourceRequested(c.uri);
@@ -137,6 +147,7 @@ TEST_F(ResourceServerTest, FallsBackToFilesRelativeToTheCurrentDirectory) {
         if (c.streamed) {
             ASSERT_NE(response.bodyStream, nullptr) << c.uri;
             EXPECT_TRUE(response.body.empty());
+            EXPECT_EQ(response.bodyStreamSize, c.body.size());
             const std::string streamed(std::istreambuf_iterator<char>(*response.bodyStream), std::istreambuf_iterator<char>{});
             EXPECT_EQ(streamed, c.body) << c.uri;
         } else {
@@ -144,6 +155,45 @@ TEST_F(ResourceServerTest, FallsBackToFilesRelativeToTheCurrentDirectory) {
             EXPECT_EQ(response.body.view(), c.body) << c.uri;
         }
     }
+    // A NUL would cut the opened name short of the name the type comes from.
+    for (const std::string uri : {"file:///planted.html", "file:///notes.txt%00.html"})
+        EXPECT_EQ(FServer.WebResourceRequested(uri).status, 404) << uri;
+}
+
+TEST(ResourceServerFolderTest, ServesOnlyFilesInsideTheFolder) {
+    TempDir top;
+    WriteFile(top / "secret.txt", "outside");
+    WriteFile(top / "app" / "data" / "a b.json", "{\"a\":1}");
+    WriteFile(top / "app" / "page.html", "<p>inside</p>");
+    std::filesystem::create_directory_symlink(top.Path(), top / "app" / "up");
+    const std::filesystem::path folder = top / "app";
+
+    const struct {
+        const char* path;
+        int status;
+        const char* body;
+    } cases[] = {
+        {"/page.html", 200, "<p>inside</p>"},
+        {"/data/a%20b.json?x=1#top", 200, "{\"a\":1}"},
+        {"/data/../page.html", 200, "<p>inside</p>"},
+        {"/missing.html", 404, ""},
+        {"/data", 404, ""},
+        {"/../secret.txt", 404, ""},
+        {"/..%2F..%2Fsecret.txt", 404, ""},
+        {"/%2e%2e/secret.txt", 404, ""},
+        {"/..%5Csecret.txt", 404, ""},
+        {"/up/secret.txt", 404, ""},  // a link out of the folder
+        {"/page.html%00.txt", 404, ""},
+    };
+    for (const auto& c : cases) {
+        ResourceResponse response = TResourceServer::ServeFolderFile(folder, c.path);
+        EXPECT_EQ(response.status, c.status) << c.path;
+        if (c.status != 200) continue;
+        ASSERT_NE(response.bodyStream, nullptr) << c.path;
+        const std::string body(std::istreambuf_iterator<char>(*response.bodyStream), std::istreambuf_iterator<char>{});
+        EXPECT_EQ(body, c.body) << c.path;
+    }
+    EXPECT_EQ(TResourceServer::ServeFolderFile(folder, "/data/a%20b.json").header, "Content-Type: application/json; charset=utf-8");
 }
 
 TEST(ResourceServerContentTypeTest, HeaderFollowsTheLowerCasedExtension) {

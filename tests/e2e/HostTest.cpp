@@ -116,7 +116,7 @@ TEST_F(HostTest, ServesThePackagedPageFromTheStoreWithTheScriptApi) {
     EXPECT_EQ(host->Report("css"), "rgb(1, 2, 3)");
     EXPECT_EQ(host->Report("image"), "48x48");
     EXPECT_EQ(host->Report("json"), "200:{\"name\": \"fixture data\"}");
-    EXPECT_EQ(host->Report("missing"), "error");
+    EXPECT_EQ(host->Report("missing"), "404:");
     EXPECT_EQ(host->Report("order"), "js1,page,js2,js3");
     EXPECT_EQ(host->Report("args"), "[" + Quoted(exe.string()) + ",\"alpha\",\"beta gamma\"]");
 

@@ -4,6 +4,8 @@
 #include "common/DebugOutput.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -22,14 +24,20 @@ QString ResourceText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QWebEngineScript MainFrameScript(const QString& name, QWebEngineScript::InjectionPoint point, const QString& source) {
+QWebEngineScript MainFrameScript(const QString& name, QWebEngineScript::InjectionPoint point, const QString& source,
+                                 quint32 world = QWebEngineScript::MainWorld) {
     QWebEngineScript script;
     script.setName(name);
     script.setInjectionPoint(point);
-    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setWorldId(world);
     script.setRunsOnSubFrames(false);
     script.setSourceCode(source);
     return script;
+}
+
+// The origins as a script array literal.
+QString OriginsLiteral(const TAppOrigins& origins) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(origins.Origins())).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -38,29 +46,28 @@ void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QSt
     if (DebugOutput::Enabled()) DebugOutput::Write(("Console: " + message).toStdString());
 }
 
-TBrowserHost::TBrowserHost(const TMemoryFileStore& store, BrowserSettings settings, QWidget* viewParent)
+TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent)
     : QObject(viewParent), FSettings(std::move(settings)) {
     InitHostResources();
     FProfile = new QWebEngineProfile(QStringLiteral("Tessaloom"), this);
     FProfile->setPersistentStoragePath(FSettings.browserDataFolder);
     FProfile->setCachePath(FSettings.browserDataFolder + "/" + kBrowserCacheFolder);
-    FProfile->setUrlRequestInterceptor(new TUrlInterceptor(FProfile));
-    FProfile->installUrlSchemeHandler("tessaloom-file", new TFileSchemeHandler(store, FProfile));
-    FProfile->installUrlSchemeHandler("tessaloom-server", new TServerSchemeHandler(FSettings.appFolder, FProfile));
+    FProfile->setUrlRequestInterceptor(new TUrlInterceptor(FSettings.appOrigins, FSettings.serverSecret, FProfile));
 
     FPage = new TWebPage(FProfile, this);
-    FPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     FBridge = new TPageBridge(this);
     FChannel = new QWebChannel(this);
     FChannel->registerObject(QStringLiteral("tessaloomBridge"), FBridge);
-    FPage->setWebChannel(FChannel, QWebEngineScript::MainWorld);
+    // The channel lives in a script world of its own: no page global can
+    // break it, and the page sees only what the host gives it.
+    FPage->setWebChannel(FChannel, QWebEngineScript::ApplicationWorld);
     InstallScripts();
 
     FView = new QWebEngineView(viewParent);
     FView->setPage(FPage);
     FView->setZoomFactor(FSettings.zoomFactor);
 
-    connect(FBridge, &TPageBridge::messageReceived, this, &TBrowserHost::webMessageReceived);
+    connect(FBridge, &TPageBridge::messageReceived, this, &TBrowserHost::OnPageMessage);
     connect(FPage, &QWebEnginePage::titleChanged, this, &TBrowserHost::documentTitleChanged);
     connect(FPage, &QWebEnginePage::loadFinished, this, &TBrowserHost::OnLoadFinished);
     if (FSettings.statusBar) connect(FPage, &QWebEnginePage::linkHovered, this, &TBrowserHost::statusTextChanged);
@@ -73,25 +80,44 @@ TBrowserHost::~TBrowserHost() {
 }
 
 void TBrowserHost::InstallScripts() {
-    const QString shim = ResourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + "\n" +
-                         ResourceText(QStringLiteral(":/tessaloom/webview_shim.js"));
-    FPage->scripts().insert(MainFrameScript(QStringLiteral("webview"), QWebEngineScript::DocumentCreation, shim));
+    const QString origins = OriginsLiteral(FSettings.appOrigins);
+    const QString bridge = ResourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + "\n" +
+                           ResourceText(QStringLiteral(":/tessaloom/bridge_world.js")) + "\nTessaloomBridge(" + origins + ");\n";
+    // Each document checks its own origin as it is created, before any of its scripts ran.
+    const QString pageApi = "if (" + origins + ".indexOf(window.location.origin) >= 0) {\n" +
+                            ResourceText(QStringLiteral(":/tessaloom/webview_shim.js")) + "\n" + FSettings.pageApiScript + "}\n";
     FPage->scripts().insert(
-        MainFrameScript(QStringLiteral("web-api"), QWebEngineScript::DocumentCreation, FSettings.documentCreationScript));
+        MainFrameScript(QStringLiteral("bridge"), QWebEngineScript::DocumentCreation, bridge, QWebEngineScript::ApplicationWorld));
+    FPage->scripts().insert(MainFrameScript(QStringLiteral("web-api"), QWebEngineScript::DocumentCreation, pageApi));
+    FPage->scripts().insert(
+        MainFrameScript(QStringLiteral("javascript"), QWebEngineScript::DocumentCreation, FSettings.documentCreationScript));
     FPage->scripts().insert(
         MainFrameScript(QStringLiteral("dom-loaded"), QWebEngineScript::DocumentReady, FSettings.domLoadedScript));
 }
 
+bool TBrowserHost::ShowsAppDocument(const char* what) const {
+    if (FSettings.appOrigins.Contains(FPage->url())) return true;
+    DebugOutput::Write(std::string("Refused ") + what + " for " + TAppOrigins::OriginOf(FPage->url()).toStdString());
+    return false;
+}
+
+void TBrowserHost::OnPageMessage(const QString& message) {
+    if (ShowsAppDocument("page message")) emit webMessageReceived(message);
+}
+
 void TBrowserHost::Navigate(const QString& address) { FView->load(ToEngineUrl(address)); }
 
-void TBrowserHost::ExecuteScript(const QString& script) { FPage->runJavaScript(script); }
+void TBrowserHost::ExecuteScript(const QString& script) {
+    if (ShowsAppDocument("reply script")) FPage->runJavaScript(script);
+}
 
 void TBrowserHost::OnLoadFinished(bool ok) {
     if (FFirstCompletion) {
         FFirstCompletion = false;
         if (!FSettings.userAgent.isEmpty()) FProfile->setHttpUserAgent(FSettings.userAgent);
     }
-    if (!FSettings.completedScript.trimmed().isEmpty()) ExecuteScript(FSettings.completedScript);
+    // The configured scripts are the author's own and run in every page.
+    if (!FSettings.completedScript.trimmed().isEmpty()) FPage->runJavaScript(FSettings.completedScript);
     emit navigationCompleted(ok);
 }
 

@@ -3,6 +3,9 @@
 // folder, one page with the host's policies, the view that shows it, and the
 // channel that carries page messages to the host.
 
+#include "browser/WebEngine.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QWebEnginePage>
@@ -17,17 +20,19 @@ class QWidget;
 
 namespace tessaloom {
 
-class TMemoryFileStore;
-
 // The engine's HTTP cache, inside the browser data folder.
 inline constexpr const char* kBrowserCacheFolder = "Cache";
 
 struct BrowserSettings {
     QString browserDataFolder;
-    QString appFolder;     // served as https://web.server/
     double zoomFactor = 1.0;
     bool statusBar = false;
     QString userAgent;     // set after the first completed navigation, when not empty
+    TAppOrigins appOrigins;
+    QByteArray serverSecret;  // the loopback server's, for the application's requests
+    // The page API, created in documents of the application's origins only,
+    // before the page's own scripts.
+    QString pageApiScript;
     // Scripts of every main-frame document: at its creation (before the
     // page's own scripts), when its DOM is loaded, and when it has loaded.
     QString documentCreationScript;
@@ -60,7 +65,7 @@ protected:
 class TBrowserHost : public QObject {
     Q_OBJECT
 public:
-    TBrowserHost(const TMemoryFileStore& store, BrowserSettings settings, QWidget* viewParent);
+    TBrowserHost(BrowserSettings settings, QWidget* viewParent);
     ~TBrowserHost() override;
 
     QWebEngineView* View() const { return FView; }
@@ -68,7 +73,8 @@ public:
 
     // Opens a page address (file:///, https://web.server/ or any other).
     void Navigate(const QString& address);
-    // Runs script text in the page's main world; nothing waits for it.
+    // Runs script text (a reply or an event) in the page's main world when
+    // the page is the application's own; nothing waits for it.
     void ExecuteScript(const QString& script);
 
 signals:
@@ -79,7 +85,11 @@ signals:
 
 private:
     void InstallScripts();
+    void OnPageMessage(const QString& message);
     void OnLoadFinished(bool ok);
+    // True when the main frame shows a document of the application; writes
+    // a debug line naming `what` was refused otherwise.
+    bool ShowsAppDocument(const char* what) const;
 
     BrowserSettings FSettings;
     QWebEngineProfile* FProfile = nullptr;

@@ -1,23 +1,25 @@
 #pragma once
 // How the page's addresses reach the engine. The engine lets no embedder
-// answer file: requests, so file:///X is served under a secure scheme of the
-// host's own and https://web.server/X under a second one; every address the
-// host reports or compares is mapped back to the form the page expects.
+// answer file: requests, and gives fetch(), statuses and workers only to
+// http(s): file:///X is sent to the loopback server as http://app.localhost/X
+// and https://web.server/X as http://web.server.localhost/X. Every address
+// the host reports or compares is mapped back to the form the page expects.
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlSchemeHandler>
 
 #include <string>
+#include <vector>
 
 namespace tessaloom {
 
-class TMemoryFileStore;
-
-// Must run before the application object exists: registers the schemes and
-// hands the browser switches to the engine.
-void PrepareWebEngine(const std::string& browserArguments);
+// Must run before the application object exists: hands the browser switches
+// to the engine and maps the served host names to the server's port.
+// Returns the command line for the application object (the program first).
+std::vector<std::string> PrepareWebEngine(const std::string& program, const std::string& browserArguments, int serverPort);
 
 // True when the engine's helper process and resource files are installed.
 bool WebEngineRuntimePresent();
@@ -27,32 +29,35 @@ QUrl ToEngineUrl(const QString& address);
 // The inverse: what the page and the API see.
 QString ToPageAddress(const QUrl& url);
 
-// Answers file:/// requests from the in-memory store (disk fallback included).
-class TFileSchemeHandler : public QWebEngineUrlSchemeHandler {
+// The origins whose documents are the application's own: the store, the
+// application folder, and the origins of the start addresses given as web
+// addresses. Only they get the page API and the application's content.
+class TAppOrigins {
 public:
-    TFileSchemeHandler(const TMemoryFileStore& store, QObject* parent);
-    void requestStarted(QWebEngineUrlRequestJob* job) override;
+    // startAddresses: page addresses (file:///, https://web.server/ or web addresses).
+    explicit TAppOrigins(const QStringList& startAddresses = {});
+
+    bool Contains(const QUrl& url) const { return FOrigins.contains(OriginOf(url)); }
+    const QStringList& Origins() const { return FOrigins; }
+    // "scheme://host[:port]" as a document's location.origin spells it.
+    static QString OriginOf(const QUrl& url);
 
 private:
-    const TMemoryFileStore& FStore;
-};
-
-// Answers https://web.server/X from the application folder on disk.
-class TServerSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    TServerSchemeHandler(QString appFolder, QObject* parent);
-    void requestStarted(QWebEngineUrlRequestJob* job) override;
-
-private:
-    QString FAppFolder;
+    QStringList FOrigins;
 };
 
 // Sends file:/// and https://web.server requests, navigations and
-// sub-resources alike, to the host's schemes.
+// sub-resources alike, to the loopback server, with the server's secret; a
+// request for the application's content that a document of another origin
+// made is refused.
 class TUrlInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    TUrlInterceptor(TAppOrigins origins, QByteArray secret, QObject* parent);
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    TAppOrigins FOrigins;
+    QByteArray FSecret;
 };
 
 } // namespace tessaloom

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace tessaloom {
 namespace {
@@ -23,16 +24,27 @@ DebugOutput::Sink& CurrentSink() {
     return sink;
 }
 
+// The loopback server writes from its own threads: lines must not interleave.
+std::mutex& SinkMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
-bool DebugOutput::Enabled() { return static_cast<bool>(CurrentSink()); }
+bool DebugOutput::Enabled() {
+    const std::lock_guard lock(SinkMutex());
+    return static_cast<bool>(CurrentSink());
+}
 
 void DebugOutput::Write(std::string_view line) {
+    const std::lock_guard lock(SinkMutex());
     if (auto& sink = CurrentSink())
         sink(line);
 }
 
 DebugOutput::Sink DebugOutput::SetSink(Sink sink) {
+    const std::lock_guard lock(SinkMutex());
     std::swap(CurrentSink(), sink);
     return sink;
 }

@@ -5,6 +5,7 @@
 #include "content/MemoryFileStore.h"
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -121,7 +122,11 @@ std::string ReadDiskText(std::ifstream& in) {
     return SanitizeUtf8(bytes);
 }
 
-fs::path LocalPath(std::string_view uri) {
+// The disk path a file:/// address names: percent-decoded, "\\" as "/",
+// relative names taken from the application folder. Empty when the decoded
+// path holds a NUL, which would cut the name the system opens short of the
+// name the content type was taken from.
+fs::path LocalPath(std::string_view uri, const fs::path& appFolder) {
     std::string_view rest = uri;
     for (std::string_view prefix : {std::string_view("file:///"), std::string_view("file://")}) {
         if (rest.size() >= prefix.size() && ToLowerAscii(rest.substr(0, prefix.size())) == prefix) {
@@ -129,8 +134,27 @@ fs::path LocalPath(std::string_view uri) {
             break;
         }
     }
-    // Relative paths resolve against the current directory.
-    return fs::path(ReplaceChar(PercentDecode(rest), '\\', '/'));
+    const std::string decoded = ReplaceChar(PercentDecode(rest), '\\', '/');
+    if (decoded.find('\0') != std::string::npos) return {};
+    return appFolder / fs::path(decoded);  // an absolute path replaces the folder
+}
+
+// A disk file streamed as the body.
+ResourceResponse StreamFile(const fs::path& path, std::string header) {
+    auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!*stream || ec) return {};  // vanished or unreadable since the test
+    ResourceResponse response = Ok(std::move(header));
+    response.bodyStream = std::move(stream);
+    response.bodyStreamSize = size;
+    return response;
+}
+
+// True when `path` is `folder` or lies below it; both canonical.
+bool IsInside(const fs::path& path, const fs::path& folder) {
+    const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
 }
 
 } // namespace
@@ -167,7 +191,12 @@ ResourceResponse TResourceServer::WebResourceRequested(std::string_view uri) con
     const std::string name = RequestedName(uri, true);
     DebugOutput::Write("Extracted filename: " + name + " (Original: " + std::string(uri) + ")");
 
-    const auto file = FStore.FindMemoryFile(name);
+    auto file = FStore.FindMemoryFile(name);
+    // The engine asks for "my%20page.html"; the store holds "my page.html".
+    if (!file && name.find('%') != std::string::npos) {
+        const std::string decoded = PercentDecode(name);
+        if (decoded != name && decoded.find('\0') == std::string::npos) file = FStore.FindMemoryFile(decoded);
+    }
     if (!file) return ServeFromDisk(uri, name);
     try {
         ResourceResponse response = Ok(GetContentType(name));
@@ -183,20 +212,33 @@ ResourceResponse TResourceServer::WebResourceRequested(std::string_view uri) con
 
 ResourceResponse TResourceServer::ServeFromDisk(std::string_view uri, const std::string& name) const {
     const std::string header = GetContentType(uri);
-    const fs::path path = LocalPath(uri);
+    const fs::path path = LocalPath(uri, FAppFolder);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (path.empty() || !fs::is_regular_file(path, ec)) {
         DebugOutput::Write("ERROR: File not found in memory: " + name);
         return Status(404, "Not Found");
     }
-    auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*stream) return {};  // vanished or unreadable since the test: left to the browser
+    if (LooksBinary(path)) return StreamFile(path, header);
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return {};  // vanished or unreadable since the test: left to the browser
     ResourceResponse response = Ok(header);
-    if (LooksBinary(path))
-        response.bodyStream = std::move(stream);
-    else
-        response.body = Bytes::Copy(ReadDiskText(*stream));
+    response.body = Bytes::Copy(ReadDiskText(stream));
     return response;
+}
+
+ResourceResponse TResourceServer::ServeFolderFile(const fs::path& folder, std::string_view encodedPath) {
+    encodedPath = encodedPath.substr(0, encodedPath.find_first_of("?#"));
+    std::string relative = ReplaceChar(PercentDecode(encodedPath), '\\', '/');
+    if (relative.find('\0') != std::string::npos) return Status(404, "Not Found");
+    while (relative.starts_with('/')) relative.erase(0, 1);
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec) return Status(404, "Not Found");
+    // Canonical paths: "..", encoded separators and links out of the folder all end up outside it.
+    const fs::path path = fs::weakly_canonical(root / relative, ec);
+    if (ec || !IsInside(path, root) || !fs::is_regular_file(path, ec)) return Status(404, "Not Found");
+    ResourceResponse response = StreamFile(path, GetContentType(path.filename().string()));
+    return response.Answered() ? std::move(response) : Status(404, "Not Found");
 }
 
 } // namespace tessaloom

@@ -1,34 +1,36 @@
 // Gives the page the host's message channel, window.chrome.webview, before
-// any of its own scripts run. Messages posted before the channel to the host
-// is connected wait in a queue and leave in order.
+// any of its own scripts run. The channel itself lives in the host's script
+// world (bridge_world.js); messages reach it as DOM events on the document.
+// Messages posted before that world is listening wait here, in order.
 (function () {
   'use strict';
-  if (window.chrome && window.chrome.webview && window.chrome.webview.__tessaloom) return;
+  // Taken now, so that nothing the page later defines can divert messages.
+  var doc = document;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var NewEvent = CustomEvent;
   var queue = [];
-  var bridge = null;
+  var ready = false;
 
-  function send(text) {
-    if (bridge) bridge.postMessage(text); else queue.push(text);
-  }
+  function deliver(text) { dispatch.call(doc, new NewEvent('tessaloom:message', { detail: text })); }
+
+  doc.addEventListener('tessaloom:bridge-ready', function () {
+    if (ready) return;
+    ready = true;
+    var pending = queue;
+    queue = [];
+    for (var i = 0; i < pending.length; i++) deliver(pending[i]);
+  });
 
   var webview = {
     postMessage: function (message) {
       // The host takes text only; anything else arrives as empty text.
-      send(typeof message === 'string' ? message : '');
+      var text = typeof message === 'string' ? message : '';
+      if (ready) deliver(text); else queue.push(text);
     },
     addEventListener: function () {},
     removeEventListener: function () {}
   };
-  Object.defineProperty(webview, '__tessaloom', { value: true });
   window.chrome = window.chrome || {};
   window.chrome.webview = webview;
-
-  if (typeof QWebChannel === 'function' && window.qt && window.qt.webChannelTransport) {
-    new QWebChannel(window.qt.webChannelTransport, function (channel) {
-      bridge = channel.objects.tessaloomBridge;
-      var pending = queue;
-      queue = [];
-      pending.forEach(function (text) { bridge.postMessage(text); });
-    });
-  }
+  dispatch.call(doc, new NewEvent('tessaloom:shim-ready'));
 })();

@@ -11,6 +11,7 @@
 #include "browser/WebView2InstallDlg.h"
 #include "common/DebugOutput.h"
 #include "config/ProjectManager.h"
+#include "content/LoopbackServer.h"
 #include "content/MemoryFileStore.h"
 #include "shell/Dialogs.h"
 
@@ -53,8 +54,8 @@ QString Lines(std::initializer_list<std::string> lines) {
 
 } // namespace
 
-TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments)
-    : FProjectManager(std::move(projectManager)), FArguments(std::move(arguments)) {
+TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments, TLoopbackServer& server)
+    : FProjectManager(std::move(projectManager)), FArguments(std::move(arguments)), FServer(server) {
     WebPanel = new QWidget(this);
     auto* layout = new QVBoxLayout(WebPanel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,7 +111,7 @@ void TfrmMain::StartTransparent() { setWindowOpacity(0.0); }
 
 void TfrmMain::ComputeFolders() {
     FValues = StartUpValues::Compute(FArguments.front(), Project());
-    FStore = std::make_unique<TMemoryFileStore>(FValues.contentId, FValues.appFolder,
+    FStore = std::make_shared<TMemoryFileStore>(FValues.contentId, FValues.appFolder,
                                                 [this](const std::string& m) { TDialogs::ShowMessage(QString::fromStdString(m), this); });
     CreateApiModules();
 }
@@ -205,19 +206,22 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::CreateBrowser() {
     BrowserSettings settings;
     settings.browserDataFolder = QString::fromStdString(FValues.browserDataFolder);
-    settings.appFolder = QString::fromStdString(FValues.appFolder);
     settings.zoomFactor = ZoomFactor(Project().FZoomFactor);
     settings.statusBar = IsTrue(Project().FUseStatusBar);
     settings.userAgent = QString::fromStdString(Project().FUserAgent);
-    std::string creation = TWebAPIGenerator::GenerateWebAPIJavaScript();
-    if (!Project().FJavaScript.empty()) creation += Project().FJavaScript + "\r\n";
-    settings.documentCreationScript = QString::fromStdString(creation);
+    settings.appOrigins = TAppOrigins({QString::fromStdString(Project().FHomePage), FDefaultURL});
+    settings.serverSecret = QByteArray::fromStdString(FServer.Secret());
+    settings.pageApiScript = QString::fromStdString(TWebAPIGenerator::GenerateWebAPIJavaScript());
+    if (!Project().FJavaScript.empty()) settings.documentCreationScript = QString::fromStdString(Project().FJavaScript + "\r\n");
     const std::string showAbout = "function showAbout() { window.chrome.webview.postMessage(\"UserMain.DisplayAbout\");}";
     settings.domLoadedScript = Project().FJavaScript2.empty() ? Lines({showAbout}) : Lines({Project().FJavaScript2, showAbout});
     const std::string bodyEnd = "// Code injected before virtual </body> tag";
     settings.completedScript = Project().FJavaScript3.empty() ? Lines({bodyEnd}) : Lines({Project().FJavaScript3, bodyEnd});
 
-    FBrowser = new TBrowserHost(*FStore, std::move(settings), WebPanel);
+    std::vector<std::string> origins;
+    for (const QString& origin : settings.appOrigins.Origins()) origins.push_back(origin.toStdString());
+    FServer.Serve({FStore, FValues.appFolder, std::move(origins)});
+    FBrowser = new TBrowserHost(std::move(settings), WebPanel);
     WebPanel->layout()->addWidget(FBrowser->View());
     ProgressBar1->raise();
     connect(FBrowser, &TBrowserHost::webMessageReceived, this, &TfrmMain::OnWebMessage);

@@ -26,6 +26,7 @@ class TDownloadApi;
 class TFilesApi;
 class TUserDialogs;
 class TVariablesApi;
+class TLoopbackServer;
 class TMemoryFileStore;
 class TMessageDispatcher;
 class TProjectManager;
@@ -35,7 +36,8 @@ class TfrmMain : public QMainWindow, public IBridgeHost {
     Q_OBJECT
 public:
     // `arguments`: the command line, the program's full path first.
-    TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments);
+    // `server`: serves the application to the browser once it is loaded.
+    TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments, TLoopbackServer& server);
     ~TfrmMain() override;
 
     // The creation sequence. False when start-up ended early (the runtime is
@@ -110,7 +112,8 @@ private:
     StartUpValues FValues;
     QString FDefaultURL;
     bool FLoaderStarted = false;  // the engine can make the browser once creation got this far
-    std::unique_ptr<TMemoryFileStore> FStore;
+    TLoopbackServer& FServer;
+    std::shared_ptr<TMemoryFileStore> FStore;  // shared with the server's threads
     std::unique_ptr<TMessageDispatcher> FDispatcher;
     std::unique_ptr<TUserDialogs> FUserDialogs;
     // One handler module per API area; the variables live as long as the window.

@@ -7,6 +7,7 @@
 #include "content/ExeResources.h"
 #include "content/LoopbackServer.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "shell/Dialogs.h"
 #include "shell/frmMain_unit.h"
 
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
         if (singleInstance)
             instanceServer = std::make_unique<TInstanceServer>(className, [&form] { BringTheWindowUp(form); }, nullptr);
         if (!form.FormCreate()) return 0;
+        const TTerminationSignals termination;
+        QObject::connect(&termination, &TTerminationSignals::terminationRequested, &form, &TfrmMain::CloseApplication);
         form.show();
         exitCode = QApplication::exec();
         removeAtExit = form.FolderToRemoveAtExit();

@@ -87,7 +87,7 @@ bool HostProcess::WaitForLine(const std::string& exact, std::chrono::seconds tim
 std::optional<int> HostProcess::WaitForExit(std::chrono::seconds timeout) {
     if (FExitCode) return FExitCode;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
+    do {  // at least once: a zero timeout asks whether it has ended by now
         int status = 0;
         if (waitpid(FPid, &status, WNOHANG) == FPid) {
             // Helper processes may still hold the pipe: take what is there.
@@ -96,7 +96,7 @@ std::optional<int> HostProcess::WaitForExit(std::chrono::seconds timeout) {
             return FExitCode;
         }
         ReadSome(std::chrono::milliseconds(50));
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
 }
 

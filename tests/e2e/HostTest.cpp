@@ -7,7 +7,10 @@
 
 #include "Packager.h"
 
+#include "content/LoopbackServer.h"
+
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <array>
 #include <cstdio>
@@ -61,7 +64,7 @@ protected:
 
     // Packs the fixture page with the given extra configuration members.
     fs::path Package(const std::string& name, const std::string& projectMembers, const std::string& browserMembers = "",
-                     const fs::path& fixture = TESSALOOM_E2E_FIXTURE) {
+                     const fs::path& fixture = TESSALOOM_E2E_FIXTURE, std::vector<std::string> encrypt = {}) {
         const fs::path config = FDir / (name + ".json");
         std::ofstream(config) << "{\"project\": {\"appTitle\": \"Fixture\", \"guid\": \"{E2E-" << name
                               << "}\", \"homePage\": \"index.html\"" << projectMembers
@@ -73,6 +76,7 @@ protected:
         options.inputFolder = fixture;
         options.configFile = config;
         options.output = FDir / name / "Fixture";
+        options.encryptPatterns = std::move(encrypt);
         fs::create_directories(options.output.parent_path());
         pack::Pack(options);
         return options.output;
@@ -221,6 +225,112 @@ TEST_F(HostTest, PageWorksWithFilesFoldersVariablesAndDownloads) {
     EXPECT_TRUE(host->Report("download")->starts_with("{\"success\":true")) << *host->Report("download");
     EXPECT_EQ(ReadFileText(work / "hello.bin"), "hello");
     EXPECT_FALSE(fs::exists(work / "missing.bin")) << "no partial file after a failed transfer";
+}
+
+// A page of another origin that tries to read the application's files, and
+// tells its parent what it got.
+const char* const kForeignFrame = R"(<!DOCTYPE html><script>
+(async function () {
+  async function attempt(url) { try { return String((await fetch(url)).status); } catch (e) { return 'error'; } }
+  function xhr(url) {
+    return new Promise((resolve) => {
+      const request = new XMLHttpRequest();
+      request.open('GET', url);
+      request.onload = () => resolve(String(request.status));
+      request.onerror = () => resolve('error');
+      request.send();
+    });
+  }
+  function script(url) {
+    return new Promise((resolve) => {
+      const element = document.createElement('script');
+      element.src = url;
+      element.onload = () => resolve('loaded');
+      element.onerror = () => resolve('error');
+      document.head.appendChild(element);
+    });
+  }
+  const results = [await attempt('http://app.localhost/index.html'), await xhr('file:///index.html'),
+                   await script('http://app.localhost/js/checks.js'), await attempt('http://web.server.localhost/beside.txt'),
+                   await attempt('https://web.server/beside.txt'), typeof window.web];
+  parent.postMessage(results.join(','), '*');
+})();
+</script>)";
+
+// A remote page the application navigates to: it has no page API, and what
+// it posts the way the page API does reaches nothing.
+std::string RemotePage(const fs::path& target) {
+    return R"(<!DOCTYPE html><script>
+console.log('REPORT remoteApi=' + typeof window.web + ',' + typeof (window.chrome && window.chrome.webview));
+function post(text) { document.dispatchEvent(new CustomEvent('tessaloom:message', { detail: text })); }
+post('web.app.close');
+post(JSON.stringify({ type: 'web.files.writeTextFile', callbackId: 'cb', filePath: ')" + target.string() + R"(', contents: 'x' }));
+fetch('http://app.localhost/index.html').then((r) => 'status ' + r.status, () => 'error')
+  .then((v) => console.log('REPORT remoteFetch=' + v));
+</script>)";
+}
+
+TEST_F(HostTest, ServesTheApplicationAsAWebOriginAndOnlyToItself) {
+    const fs::path planted = FDir / "planted.txt";
+    LoopbackHttpServer server({{"/frame.html", HttpRoute{200, "OK", {{"Content-Type", "text/html"}}, kForeignFrame}},
+                               {"/remote.html", HttpRoute{200, "OK", {{"Content-Type", "text/html"}}, RemotePage(planted)}}});
+    const std::string remoteOrigin = "http://127.0.0.1:" + std::to_string(server.Port());
+    const fs::path exe = Package("web", "", "", TESSALOOM_E2E_WEB_FIXTURE, {"secret.json"});
+    std::ofstream(exe.parent_path() / "beside.txt") << "beside";
+    std::ofstream(FDir / "outside.txt") << "outside";
+
+    auto host = Start(exe, {server.Url(""), "remote"});
+    ASSERT_TRUE(host->WaitForLine("Console: REPORT done=true", kPageTimeout)) << host->Output();
+    host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT module="); }, 10s);
+    const std::pair<const char*, const char*> expected[] = {
+        {"bridge", "string,function,3"},  // the page's own "qt" global and a working bridge
+        {"module", "imported"},
+        {"fetchJson", "200:{\"name\": \"web fixture\"}"},
+        {"fetchEncrypted", "200:{\"secret\": 42}"},
+        {"fetchMissing", "404:"},
+        {"space", "200:<p>blank in the name</p>"},
+        {"nonAscii", "200:{\"accent\": true}"},
+        {"webServer", "200:beside"},
+        {"climb", "404:"},
+        {"range", "206:4"},
+        {"wasm", "5"},
+        {"worker", "200:{\"name\": \"web fixture\"}"},
+        {"serviceWorker", "active,200"},
+        {"visits", "0"},
+        {"frame", "error,error,error,error,error,undefined"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(host->Report(key), value) << key << "\n" << host->Output();
+    EXPECT_NE(host->Output().find("Refused request for http://app.localhost/index.html from " + remoteOrigin), std::string::npos);
+
+    // Nobody but the engine may use the server.
+    std::string portLine;
+    for (const std::string& line : host->Lines())
+        if (line.starts_with("Serving the application on 127.0.0.1:")) portLine = line;
+    ASSERT_FALSE(portLine.empty()) << host->Output();
+    httplib::Client client("127.0.0.1", std::stoi(portLine.substr(portLine.rfind(':') + 1)));
+    const auto plain = client.Get("/index.html", {{"Host", "app.localhost"}});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 403);
+    EXPECT_EQ(plain->body, "");
+
+    // The remote page: no API, its messages refused, no content.
+    ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT remoteFetch="); }, kPageTimeout))
+        << host->Output();
+    EXPECT_EQ(host->Report("remoteApi"), "undefined,undefined");
+    EXPECT_EQ(host->Report("remoteFetch"), "error");
+    const std::string refused = "Refused page message from " + remoteOrigin;
+    int refusals = 0;
+    ASSERT_TRUE(host->WaitForLine([&](const std::string& l) { return l == refused && ++refusals == 2; }, 30s)) << host->Output();
+    EXPECT_FALSE(host->WaitForExit(0s).has_value()) << "web.app.close from a remote page closes nothing";
+    EXPECT_FALSE(fs::exists(planted));
+    host->Terminate();
+    EXPECT_EQ(host->WaitForExit(0s), 0) << "SIGTERM closes the window like Exit";
+    EXPECT_FALSE(fs::exists(FDir / "tmp" / "{E2E-web}")) << "and its temporary folder is gone";
+
+    // The origin is the same in the next run: its storage is still there.
+    auto again = Start(exe, {server.Url("")});
+    ASSERT_TRUE(again->WaitForLine("Console: REPORT done=true", kPageTimeout)) << again->Output();
+    EXPECT_EQ(again->Report("visits"), "1");
 }
 
 TEST_F(HostTest, MissingEngineShowsTheInstallDialogAndEnds) {

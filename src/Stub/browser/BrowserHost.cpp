@@ -82,7 +82,7 @@ TBrowserHost::~TBrowserHost() {
 void TBrowserHost::InstallScripts() {
     const QString origins = OriginsLiteral(FSettings.appOrigins);
     const QString bridge = ResourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + "\n" +
-                           ResourceText(QStringLiteral(":/tessaloom/bridge_world.js")) + "\nTessaloomBridge(" + origins + ");\n";
+                           ResourceText(QStringLiteral(":/tessaloom/bridge_world.js")) + "\nTessaloomBridge();\n";
     // Each document checks its own origin as it is created, before any of its scripts ran.
     const QString pageApi = "if (" + origins + ".indexOf(window.location.origin) >= 0) {\n" +
                             ResourceText(QStringLiteral(":/tessaloom/webview_shim.js")) + "\n" + FSettings.pageApiScript + "}\n";
@@ -95,13 +95,17 @@ void TBrowserHost::InstallScripts() {
         MainFrameScript(QStringLiteral("dom-loaded"), QWebEngineScript::DocumentReady, FSettings.domLoadedScript));
 }
 
-bool TBrowserHost::ShowsAppDocument(const char* what) const {
+bool TBrowserHost::ShowsAppDocument(const char* refused) const {
     if (FSettings.appOrigins.Contains(FPage->url())) return true;
-    DebugOutput::Write(std::string("Refused ") + what + " for " + TAppOrigins::OriginOf(FPage->url()).toStdString());
+    DebugOutput::Write(std::string("Refused ") + refused + " for " + TAppOrigins::OriginOf(FPage->url()).toStdString());
     return false;
 }
 
-void TBrowserHost::OnPageMessage(const QString& message) {
+void TBrowserHost::OnPageMessage(const QString& origin, const QString& message) {
+    if (!FSettings.appOrigins.ContainsOrigin(origin)) {
+        DebugOutput::Write("Refused page message from " + origin.toStdString());
+        return;
+    }
     if (ShowsAppDocument("page message")) emit webMessageReceived(message);
 }
 

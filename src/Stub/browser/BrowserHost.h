@@ -40,15 +40,17 @@ struct BrowserSettings {
     QString completedScript;
 };
 
-// Receives page messages (the text the page posted) on the host's side.
+// Receives page messages on the host's side: the text the page posted and
+// the origin of the document that posted it, as the host's own script world
+// saw it (the page cannot change either).
 class TPageBridge : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 public slots:
-    void postMessage(const QString& message) { emit messageReceived(message); }
+    void postMessage(const QString& origin, const QString& message) { emit messageReceived(origin, message); }
 signals:
-    void messageReceived(const QString& message);
+    void messageReceived(const QString& origin, const QString& message);
 };
 
 // The page: writes the page's console lines to the debug channel.
@@ -85,11 +87,11 @@ signals:
 
 private:
     void InstallScripts();
-    void OnPageMessage(const QString& message);
+    void OnPageMessage(const QString& origin, const QString& message);
     void OnLoadFinished(bool ok);
     // True when the main frame shows a document of the application; writes
-    // a debug line naming `what` was refused otherwise.
-    bool ShowsAppDocument(const char* what) const;
+    // a debug line naming what was refused otherwise.
+    bool ShowsAppDocument(const char* refused) const;
 
     BrowserSettings FSettings;
     QWebEngineProfile* FProfile = nullptr;

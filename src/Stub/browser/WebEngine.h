@@ -37,7 +37,8 @@ public:
     // startAddresses: page addresses (file:///, https://web.server/ or web addresses).
     explicit TAppOrigins(const QStringList& startAddresses = {});
 
-    bool Contains(const QUrl& url) const { return FOrigins.contains(OriginOf(url)); }
+    bool Contains(const QUrl& url) const { return ContainsOrigin(OriginOf(url)); }
+    bool ContainsOrigin(const QString& origin) const { return FOrigins.contains(origin); }
     const QStringList& Origins() const { return FOrigins; }
     // "scheme://host[:port]" as a document's location.origin spells it.
     static QString OriginOf(const QUrl& url);

@@ -1,10 +1,11 @@
 // Runs in the host's own script world, beside the page's but apart from its
 // globals: connects to the host over the web channel and carries the page's
-// messages to it. The page's world reaches this one only through DOM events
-// on the document (see webview_shim.js); strings cross between worlds.
-function TessaloomBridge(appOrigins) {
+// messages to it, each with its document's origin, which the host checks.
+// The page's world reaches this one only through DOM events on the document
+// (see webview_shim.js); strings cross between worlds.
+function TessaloomBridge() {
   'use strict';
-  if (appOrigins.indexOf(window.location.origin) < 0) return;
+  var origin = window.location.origin;
   var queue = [];
   var bridge = null;
 
@@ -12,7 +13,7 @@ function TessaloomBridge(appOrigins) {
 
   document.addEventListener('tessaloom:message', function (event) {
     var text = typeof event.detail === 'string' ? event.detail : '';
-    if (bridge) bridge.postMessage(text); else queue.push(text);
+    if (bridge) bridge.postMessage(origin, text); else queue.push(text);
   });
   // Whichever of the two worlds' scripts runs second completes the handshake.
   document.addEventListener('tessaloom:shim-ready', announce);
@@ -22,6 +23,6 @@ function TessaloomBridge(appOrigins) {
     bridge = channel.objects.tessaloomBridge;
     var pending = queue;
     queue = [];
-    for (var i = 0; i < pending.length; i++) bridge.postMessage(pending[i]);
+    for (var i = 0; i < pending.length; i++) bridge.postMessage(origin, pending[i]);
   });
 }

@@ -1,0 +1,3 @@
+// A module script that loads another module on demand.
+const { answer } = await import('./lib.mjs');
+console.log('REPORT module=' + answer);

@@ -9,6 +9,8 @@ namespace {
 class FieldReader {
 public:
     FieldReader(std::string_view data, bool bigEndian) : FData(data), FBigEndian(bigEndian) {}
+    // The reader only views its bytes: a temporary would be gone before the first field is read.
+    FieldReader(std::string&&, bool) = delete;
     std::uint64_t Get(std::size_t offset, std::size_t width) const {
         if (offset + width > FData.size()) throw ExeFileError("ELF structure is truncated");
         std::uint64_t value = 0;
@@ -102,7 +104,6 @@ ElfLayout ReadElfLayout(ExeFile& file) {
         const std::size_t entry = layout.is64 ? 64 : 40;
         if (shentsize < entry) throw ExeFileError("ELF section header size is invalid");
         if (shnum == 0 || shstrndx == 0xFFFF) {  // counts too large for the header live in section 0
-            // The reader only views its bytes: they must outlive it.
             const std::string firstEntry = file.Read(shoff, entry);
             const FieldReader first(firstEntry, layout.bigEndian);
             if (shnum == 0) shnum = first.Get(layout.is64 ? 32 : 20, word);

@@ -29,6 +29,8 @@ public:
     std::optional<int> WaitForExit(std::chrono::seconds timeout);
     void Terminate();
 
+    // Its process group: the host and the browser's helper processes.
+    int ProcessGroup() const { return FPid; }
     const std::vector<std::string>& Lines() const { return FLines; }
     std::string Output() const;
     // The value of the first "REPORT key=value" console line for key.

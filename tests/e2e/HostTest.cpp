@@ -333,6 +333,28 @@ TEST_F(HostTest, ServesTheApplicationAsAWebOriginAndOnlyToItself) {
     EXPECT_EQ(again->Report("visits"), "1");
 }
 
+TEST_F(HostTest, ACrashedRendererIsReloadedOnceThenReported) {
+    const fs::path exe = Package("crash", "");
+    auto host = Start(exe);
+    const auto pageLoaded = [](const std::string& l) { return l.starts_with("Console: REPORT args="); };
+    ASSERT_TRUE(host->WaitForLine(pageLoaded, kPageTimeout)) << host->Output();
+    // Renderers are the children of the engine's zygote processes.
+    const std::string killRenderer = "for z in $(pgrep -g " + std::to_string(host->ProcessGroup()) +
+                                     " -f -- --type=zygote); do pkill -KILL -P $z; done; true";
+
+    ASSERT_EQ(std::system(killRenderer.c_str()), 0);
+    int loads = 0;
+    ASSERT_TRUE(host->WaitForLine([&](const std::string& l) { return pageLoaded(l) && ++loads == 2; }, kPageTimeout))
+        << host->Output();
+    EXPECT_NE(host->Output().find("Renderer process ended"), std::string::npos);
+
+    ASSERT_EQ(std::system(killRenderer.c_str()), 0);
+    EXPECT_TRUE(host->WaitForLine(
+        [](const std::string& l) { return l.starts_with("Dialog: ") && l.ends_with("The page stopped working twice and was not loaded again."); },
+        kPageTimeout))
+        << host->Output();
+}
+
 TEST_F(HostTest, MissingEngineShowsTheInstallDialogAndEnds) {
     const fs::path exe = Package("runtime", "");
     const struct {

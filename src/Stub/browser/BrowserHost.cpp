@@ -13,6 +13,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <string>
+
 // The host's resources live in a static library: make sure the linker keeps them.
 static void InitHostResources() { Q_INIT_RESOURCE(host); }
 
@@ -39,6 +41,9 @@ QWebEngineScript MainFrameScript(const QString& name, QWebEngineScript::Injectio
 QString OriginsLiteral(const TAppOrigins& origins) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(origins.Origins())).toJson(QJsonDocument::Compact));
 }
+
+// A renderer that ends again within this time is not restarted once more.
+constexpr qint64 kRendererRestartWindow = 30000;
 
 } // namespace
 
@@ -70,6 +75,7 @@ TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent)
     connect(FBridge, &TPageBridge::messageReceived, this, &TBrowserHost::OnPageMessage);
     connect(FPage, &QWebEnginePage::titleChanged, this, &TBrowserHost::documentTitleChanged);
     connect(FPage, &QWebEnginePage::loadFinished, this, &TBrowserHost::OnLoadFinished);
+    connect(FPage, &QWebEnginePage::renderProcessTerminated, this, &TBrowserHost::OnRenderProcessTerminated);
     if (FSettings.statusBar) connect(FPage, &QWebEnginePage::linkHovered, this, &TBrowserHost::statusTextChanged);
 }
 
@@ -123,6 +129,18 @@ void TBrowserHost::OnLoadFinished(bool ok) {
     // The configured scripts are the author's own and run in every page.
     if (!FSettings.completedScript.trimmed().isEmpty()) FPage->runJavaScript(FSettings.completedScript);
     emit navigationCompleted(ok);
+}
+
+void TBrowserHost::OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+    DebugOutput::Write("Renderer process ended (status " + std::to_string(static_cast<int>(status)) + ", exit code " +
+                       std::to_string(exitCode) + ")");
+    // Without a renderer the window stays blank: load the page again, once.
+    if (FLastRendererEnd.isValid() && FLastRendererEnd.elapsed() < kRendererRestartWindow) {
+        emit rendererFailed();
+        return;
+    }
+    FLastRendererEnd.start();
+    FPage->triggerAction(QWebEnginePage::Reload);
 }
 
 } // namespace tessaloom

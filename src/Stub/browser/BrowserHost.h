@@ -6,6 +6,7 @@
 #include "browser/WebEngine.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QWebEnginePage>
@@ -84,11 +85,14 @@ signals:
     void documentTitleChanged(const QString& title);
     void navigationCompleted(bool ok);
     void statusTextChanged(const QString& text);
+    // The page's renderer ended twice within a short time: it is not reloaded again.
+    void rendererFailed();
 
 private:
     void InstallScripts();
     void OnPageMessage(const QString& origin, const QString& message);
     void OnLoadFinished(bool ok);
+    void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     // True when the main frame shows a document of the application; writes
     // a debug line naming what was refused otherwise.
     bool ShowsAppDocument(const char* refused) const;
@@ -100,6 +104,7 @@ private:
     QWebChannel* FChannel = nullptr;
     TPageBridge* FBridge = nullptr;
     bool FFirstCompletion = true;
+    QElapsedTimer FLastRendererEnd;
 };
 
 } // namespace tessaloom

@@ -227,6 +227,9 @@ void TfrmMain::CreateBrowser() {
     connect(FBrowser, &TBrowserHost::webMessageReceived, this, &TfrmMain::OnWebMessage);
     connect(FBrowser, &TBrowserHost::documentTitleChanged, this, &TfrmMain::OnTitleChanged);
     connect(FBrowser, &TBrowserHost::navigationCompleted, this, &TfrmMain::OnNavigationCompleted);
+    connect(FBrowser, &TBrowserHost::rendererFailed, this, [this] {
+        TDialogs::ShowMessage(QStringLiteral("The page stopped working twice and was not loaded again."), this);
+    });
     if (IsTrue(Project().FUseStatusBar))
         connect(FBrowser, &TBrowserHost::statusTextChanged, this, [this](const QString& text) { statusBar()->showMessage(text); });
     FBrowser->Navigate(FDefaultURL);

@@ -7,6 +7,11 @@
 //   bench_bare_view bridge PAGE    shows the page file PAGE with qwebchannel.js
 //                                  and the object "bench" on a web channel; the
 //                                  page logs "BENCH quit" to end the program.
+//   bench_bare_view serve PAGE FILE  shows PAGE as bench://app/index.html and
+//                                  serves FILE, held in memory, as
+//                                  bench://app/big.bin (a custom scheme
+//                                  handler, the cheapest way to serve bytes
+//                                  from memory); "BENCH quit" ends it.
 //
 // Console lines of the page go to standard error as "Console: <text>", the
 // way the host writes them to its debug output.
@@ -19,7 +24,12 @@
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QBuffer>
+#include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -63,6 +73,33 @@ private:
     QWebEnginePage* FPage;
 };
 
+// Answers bench://app/ from two files held in memory; each reply shares the
+// bytes (QByteArray is copied on write only).
+class MemorySchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    MemorySchemeHandler(QByteArray page, QByteArray file, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), FPage(std::move(page)), FFile(std::move(file)) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QString path = job->requestUrl().path();
+        const bool page = path == QLatin1String("/index.html");
+        if (!page && path != QLatin1String("/big.bin")) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        auto* body = new QBuffer(job);
+        body->setData(page ? FPage : FFile);
+        body->open(QIODevice::ReadOnly);
+        job->reply(page ? QByteArrayLiteral("text/html") : QByteArrayLiteral("application/octet-stream"), body);
+    }
+
+private:
+    QByteArray FPage;
+    QByteArray FFile;
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QWebEngineScript MainWorldScript(const QString& name, QWebEngineScript::InjectionPoint point, const QString& source) {
     QWebEngineScript script;
     script.setName(name);
@@ -76,11 +113,16 @@ QWebEngineScript MainWorldScript(const QString& name, QWebEngineScript::Injectio
 } // namespace
 
 int main(int argc, char** argv) {
+    QWebEngineUrlScheme scheme("bench");
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     const QString mode = arguments.value(1);
-    if (arguments.size() != 3 || (mode != QLatin1String("dcl") && mode != QLatin1String("bridge"))) {
-        std::fputs("usage: bench_bare_view dcl FOLDER | bench_bare_view bridge PAGE\n", stderr);
+    const bool serve = mode == QLatin1String("serve") && arguments.size() == 4;
+    if (!serve && (arguments.size() != 3 || (mode != QLatin1String("dcl") && mode != QLatin1String("bridge")))) {
+        std::fputs("usage: bench_bare_view dcl FOLDER | bench_bare_view bridge PAGE | bench_bare_view serve PAGE FILE\n", stderr);
         return 2;
     }
 
@@ -89,7 +131,11 @@ int main(int argc, char** argv) {
     view.setPage(page);
 
     QUrl url;
-    if (mode == QLatin1String("dcl")) {
+    if (serve) {
+        view.page()->profile()->installUrlSchemeHandler(
+            "bench", new MemorySchemeHandler(ReadAll(arguments[2]), ReadAll(arguments[3]), &view));
+        url = QUrl(QStringLiteral("bench://app/index.html"));
+    } else if (mode == QLatin1String("dcl")) {
         page->scripts().insert(MainWorldScript(QStringLiteral("bench-dcl"), QWebEngineScript::DocumentReady,
                                                QStringLiteral("console.log(\"BENCH dcl\");")));
         QObject::connect(page, &QWebEnginePage::loadFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);

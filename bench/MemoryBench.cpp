@@ -1,17 +1,21 @@
 // Peak memory of the loaded store and of serving, read from /proc/self/status.
 // Each phase resets the peak (clear_refs) and reports growth over the
-// resident size before it.
+// resident size before it. Serving goes through the loopback HTTP server the
+// engine uses, asked by a client that throws the bytes away as they arrive.
 
 #include "BenchPackage.h"
 
+#include "content/LoopbackServer.h"
 #include "content/MemoryFileStore.h"
-#include "content/ResourceServer.h"
 
+#include <httplib.h>
 #include <malloc.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 using namespace tessaloom;
@@ -60,16 +64,28 @@ void MeasureStore() {
 void MeasureServing() {
     BenchPackage package;
     MakeServingPackage(package);
-    TMemoryFileStore store(kContentId, package.folder, {});
-    store.LoadZipFromExeFile(package.executable);
-    const TResourceServer server(store, package.folder);
-    for (const char* uri : {"file:///big.bin", "file:///text.js"}) {
+    auto store = std::make_shared<TMemoryFileStore>(kContentId, package.folder, TMemoryFileStore::MessageSink{});
+    store->LoadZipFromExeFile(package.executable);
+    TLoopbackServer server;
+    server.Serve({store, package.folder, {}});
+    httplib::Client client("127.0.0.1", server.Port());
+    const httplib::Headers headers{{"Host", std::string(kAppHost)}, {std::string(kSecretHeader), server.Secret()}};
+    for (const char* path : {"/big.bin", "/text.js"}) {
+        // One request first: the server's threads and buffers exist from then on.
+        if (!client.Get(path, headers, [](const char*, std::size_t) { return true; })) throw std::runtime_error("not served");
         ResetPeak();
         const long before = StatusKiB("VmRSS");
         std::size_t served = 0;
-        for (int i = 0; i < 100; ++i) served += server.WebResourceRequested(uri).body.size();
+        for (int i = 0; i < 100; ++i) {
+            const auto response = client.Get(path, headers, [&](const char*, std::size_t n) {
+                served += n;
+                return true;
+            });
+            if (!response || response->status != 200) throw std::runtime_error("not served");
+        }
         const long peak = StatusKiB("VmHWM");
-        std::printf("serve %s: 100 requests, %.1f MiB served, peak growth %ld KiB\n", uri, served / 1048576.0, peak - before);
+        std::printf("serve %s over HTTP: 100 requests, %.1f MiB served, peak resident growth %ld KiB\n", path,
+                    served / 1048576.0, peak - before);
     }
 }
 

@@ -15,6 +15,12 @@
 // a process of its own; the three take turns for a few rounds and the samples
 // of all rounds are pooled.
 //
+// Reading a large file: a page reads a 10 MiB file of the application again
+// and again and times each read: the host's page with fetch() and an
+// ArrayBuffer from its loopback server, the bare view's page with
+// XMLHttpRequest from a custom scheme handler that serves the same bytes from
+// memory (the cheapest the engine offers an embedder).
+//
 // Nothing here passes or fails on time: the numbers are printed, the targets
 // beside them.
 
@@ -32,6 +38,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,9 +59,12 @@ using tessaloom::test::HostProcess;
 
 namespace {
 
-constexpr double kStartupTarget = 1.15;  // host at most this times the bare view
-constexpr double kRoundTripTarget = 1.5;
+constexpr double kStartupTarget = 1.05;  // host at most this times the bare view
+constexpr double kRoundTripTarget = 1.3;  // on medians and on p99
+constexpr double kReadTarget = 1.2;
 constexpr int kWarmUpCalls = 50;
+constexpr int kWarmUpReads = 3;
+constexpr std::size_t kLargeFileBytes = 10 * 1024 * 1024;
 constexpr int kSettleMs = 2000;  // after the page's load event: the host's window has faded in by then
 constexpr auto kStartTimeout = 60s;
 constexpr auto kRoundTripTimeout = 300s;
@@ -182,7 +192,7 @@ fs::path PackHost(const fs::path& app, const fs::path& config, const fs::path& o
 
 // The measuring part of the round-trip pages: after the load event, the ready
 // promise and a pause, a warm-up, then `calls` timed calls, one at a time.
-std::string RoundTripScript(int calls) {
+std::string RoundTripScript(int calls, int warmUps = kWarmUpCalls) {
     return R"js(
 function benchRoundTrips(ready, callOnce, finish) {
   var loaded = document.readyState === 'complete' ? Promise.resolve()
@@ -191,7 +201,7 @@ function benchRoundTrips(ready, callOnce, finish) {
     .then(function () { return new Promise(function (resolve) { setTimeout(resolve, )js" +
            std::to_string(kSettleMs) + R"js(); }); })
     .then(async function () {
-      for (let i = 0; i < )js" + std::to_string(kWarmUpCalls) + R"js(; ++i) await callOnce();
+      for (let i = 0; i < )js" + std::to_string(warmUps) + R"js(; ++i) await callOnce();
       const samples = [];
       for (let i = 0; i < )js" + std::to_string(calls) + R"js(; ++i) {
         const start = performance.now();
@@ -229,6 +239,37 @@ var ready = new Promise(function (resolve) {
 });
 benchRoundTrips(ready, function () { )js" + call + R"js( }, function () { console.log('BENCH quit'); });
 )js");
+}
+
+// Reads the large file once and checks its size.
+std::string ReadPage(int reads, const std::string& readOnce, const std::string& finish) {
+    return Page(RoundTripScript(reads, kWarmUpReads) + "var size = " + std::to_string(kLargeFileBytes) + ";\n" +
+                "benchRoundTrips(Promise.resolve(), function () {\n" + readOnce + "\n}, function () { " + finish + " });\n");
+}
+
+const std::string kFetchRead = R"js(return fetch('big.bin').then(function (r) { return r.arrayBuffer(); })
+    .then(function (b) { if (b.byteLength !== size) throw new Error('short read ' + b.byteLength); });)js";
+const std::string kXhrRead = R"js(return new Promise(function (resolve, reject) {
+    const request = new XMLHttpRequest();
+    request.open('GET', 'big.bin');
+    request.responseType = 'arraybuffer';
+    request.onload = function () {
+      if (request.response.byteLength === size) resolve(); else reject(new Error('short read'));
+    };
+    request.onerror = function () { reject(new Error('failed')); };
+    request.send();
+  });)js";
+
+std::string RandomBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = static_cast<char>(state);
+    }
+    return bytes;
 }
 
 const std::string kEchoCall = "return new Promise(function (resolve) { bench.echo(text, resolve); });";
@@ -382,11 +423,13 @@ int main(int argc, char** argv) {
     int runs = 10;
     int calls = 1000;
     int rounds = 3;
+    int reads = 20;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--runs") runs = ParseCount(argv[i + 1], runs);
         else if (option == "--calls") calls = ParseCount(argv[i + 1], calls);
         else if (option == "--rounds") rounds = ParseCount(argv[i + 1], rounds);
+        else if (option == "--reads") reads = ParseCount(argv[i + 1], reads);
     }
     if (std::getenv("DISPLAY") == nullptr) {
         std::puts("bench_startup starts the host and a bare Qt WebEngine view, which need an X display. Run it as");
@@ -414,6 +457,19 @@ int main(int argc, char** argv) {
         WriteText(echoPage, BareRoundTripPage(calls, rtHost.string(), kEchoCall));
         WriteText(scriptPage, BareRoundTripPage(calls, rtHost.string(), kScriptReplyCall));
         const fs::path bare = TESSALOOM_BARE_VIEW_PROGRAM;
+        // The large-file pages: the host's packaged, the bare view's beside the file.
+        const std::string large = RandomBytes(kLargeFileBytes);
+        WriteText(work.path / "read" / "app" / "index.html",
+                  ReadPage(reads, kFetchRead, "window.chrome.webview.postMessage('web.app.close');"));
+        WriteText(work.path / "read" / "app" / "big.bin", large);
+        WriteText(work.path / "read" / "config.json",
+                  R"({"project": {"appTitle": "Read", "guid": "{BENCH-READ}", "homePage": "index.html",)"
+                  R"( "window": {"width": 960, "height": 600, "title": "Read"}}})");
+        const fs::path readHost = PackHost(work.path / "read" / "app", work.path / "read" / "config.json",
+                                           work.path / "read" / "out" / "Bench");
+        const fs::path readPage = work.path / "bare" / "read.html";
+        WriteText(readPage, ReadPage(reads, kXhrRead, "console.log('BENCH quit');"));
+        WriteText(work.path / "bare" / "big.bin", large);
 
         // (a) Start-up, alternating, after one warm-up run of each.
         std::printf("Start-up: %d runs each, alternating host and bare view (plus one warm-up run each)\n", runs);
@@ -451,6 +507,20 @@ int main(int argc, char** argv) {
         }
         const DispatchCost dispatch = MeasureDispatcher(rtHost.string());
 
+        // (c) Reading a 10 MiB file, host and bare view taking turns.
+        std::printf("Large file: %d rounds of %d reads of %zu bytes per page (after %d warm-up reads)\n", rounds, reads,
+                    kLargeFileBytes, kWarmUpReads);
+        std::vector<double> hostReads, bareReads;
+        for (int round = 1; round <= rounds; ++round) {
+            const auto host = RunRoundTrips("host read", readHost, {}, environment);
+            const auto plain = RunRoundTrips("bare read", bare, {"serve", readPage.string(), (work.path / "bare" / "big.bin").string()},
+                                             environment);
+            if (!host || !plain) return 1;
+            std::printf("  round %d, mean ms: host fetch %.2f   bare XHR %.2f\n", round, pool(hostReads, *host),
+                        pool(bareReads, *plain));
+            std::fflush(stdout);
+        }
+
         // The table.
         const Summary hs = Summarise(hostTimes), bs = Summarise(bareTimes);
         const Summary ht = Summarise(hostTrips), et = Summarise(echoTrips), st = Summarise(scriptTrips);
@@ -481,7 +551,8 @@ int main(int argc, char** argv) {
         const double tripRatio = ht.median / et.median;
         std::printf("  host / bare (medians)                %8.2f   target <= %.2f: %s\n", tripRatio, kRoundTripTarget,
                     Verdict(tripRatio, kRoundTripTarget));
-        std::printf("  host / bare (p99)                    %8.2f\n", ht.p99 / et.p99);
+        std::printf("  host / bare (p99)                    %8.2f   target <= %.2f: %s\n", ht.p99 / et.p99, kRoundTripTarget,
+                    Verdict(ht.p99 / et.p99, kRoundTripTarget));
         std::printf("  host / bare (means)                  %8.2f\n", ht.mean / et.mean);
         std::puts("  (performance.now() here moves in 0.1 ms steps with a random threshold per step, so a median");
         std::puts("   is one of those steps; the mean of the steps is not biased by them)");
@@ -489,6 +560,14 @@ int main(int argc, char** argv) {
         row("bare, reply by script (host's way)", st);
         std::printf("  %-36s %8.4f   (%.2f reply scripts per message)\n", "dispatcher alone, in process", dispatch.microseconds / 1000.0,
                     dispatch.scriptsPerMessage);
+        std::puts("");
+        const Summary hr = Summarise(hostReads), br = Summarise(bareReads);
+        std::printf("(c) Reading a %zu-byte file: %d x %d reads, performance.now() per read (ms)\n", kLargeFileBytes, rounds, reads);
+        std::puts("                                         median       p99      mean       max");
+        row("host, fetch() + arrayBuffer()", hr);
+        row("bare, XHR from a memory scheme", br);
+        std::printf("  host / bare (medians)                %8.2f   target <= %.2f: %s\n", hr.median / br.median, kReadTarget,
+                    Verdict(hr.median / br.median, kReadTarget));
         std::puts("==================================================================================");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_startup: %s\n", e.what());

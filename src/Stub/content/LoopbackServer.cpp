@@ -142,6 +142,9 @@ struct TLoopbackServer::Impl {
 TLoopbackServer::TLoopbackServer() : FImpl(std::make_unique<Impl>()) {
     FImpl->server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     FImpl->server.set_keep_alive_max_count(1000);
+    // Headers and body leave in separate writes: without this, the second
+    // waits for the engine's delayed acknowledgement of the first.
+    FImpl->server.set_tcp_nodelay(true);
     FImpl->port = FImpl->server.bind_to_any_port("127.0.0.1");
     if (FImpl->port <= 0) throw std::runtime_error("Cannot listen on the loopback interface");
 }

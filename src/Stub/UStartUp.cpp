@@ -6,6 +6,7 @@
 #include "config/StartUpValues.h"
 #include "content/ExeResources.h"
 #include "content/LoopbackServer.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "shell/Dialogs.h"
@@ -97,6 +98,6 @@ int main(int argc, char** argv) {
         removeAtExit = form.FolderToRemoveAtExit();
     }
     // The browser engine has shut down with the application object.
-    if (!removeAtExit.empty()) fs::remove_all(removeAtExit, ec);
+    if (!removeAtExit.empty()) RemoveOwnFolder(removeAtExit);
     return exitCode;
 }

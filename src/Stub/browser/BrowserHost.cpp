@@ -54,9 +54,15 @@ void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QSt
 TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent)
     : QObject(viewParent), FSettings(std::move(settings)) {
     InitHostResources();
-    FProfile = new QWebEngineProfile(QStringLiteral("Tessaloom"), this);
-    FProfile->setPersistentStoragePath(FSettings.browserDataFolder);
-    FProfile->setCachePath(FSettings.browserDataFolder + "/" + kBrowserCacheFolder);
+    // Without a browser data folder of its own (a refused application id)
+    // the page keeps nothing on disk.
+    if (FSettings.browserDataFolder.isEmpty()) {
+        FProfile = new QWebEngineProfile(this);
+    } else {
+        FProfile = new QWebEngineProfile(QStringLiteral("Tessaloom"), this);
+        FProfile->setPersistentStoragePath(FSettings.browserDataFolder);
+        FProfile->setCachePath(FSettings.browserDataFolder + "/" + kBrowserCacheFolder);
+    }
     FProfile->setUrlRequestInterceptor(new TUrlInterceptor(FSettings.appOrigins, FSettings.serverSecret, FProfile));
 
     FPage = new TWebPage(FProfile, this);

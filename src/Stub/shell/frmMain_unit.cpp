@@ -13,6 +13,7 @@
 #include "config/ProjectManager.h"
 #include "content/LoopbackServer.h"
 #include "content/MemoryFileStore.h"
+#include "platform/PrivateFolder.h"
 #include "shell/Dialogs.h"
 
 #include <QApplication>
@@ -139,8 +140,11 @@ void TfrmMain::CreateApiModules() {
 void TfrmMain::ApplyTitle() { setWindowTitle(QString::fromStdString(Project().FWinTitle)); }
 
 void TfrmMain::CreateTempAppFolder() {
-    std::error_code ec;
-    fs::create_directories(FValues.tempAppFolder, ec);
+    // A folder of that name owned by someone else is neither used nor deleted.
+    if (!FValues.tempAppFolder.empty() && !MakePrivateFolder(FValues.tempAppFolder)) {
+        DebugOutput::Write("Temporary application folder refused: " + FValues.tempAppFolder);
+        FValues.tempAppFolder.clear();
+    }
 }
 
 void TfrmMain::ApplyStyle() {
@@ -151,7 +155,7 @@ void TfrmMain::ApplyStyle() {
 
 void TfrmMain::CreateAppDataFolder() {
     std::error_code ec;
-    fs::create_directories(FValues.appDataFolder, ec);
+    if (!FValues.appDataFolder.empty()) fs::create_directories(FValues.appDataFolder, ec);
 }
 
 void TfrmMain::CheckRuntime() { FStartUpEnded = !CheckWebEngineRuntime(); }
@@ -278,14 +282,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     Timer1.stop();
     Timer2.stop();
     startTimer.stop();
-    std::error_code ec;
-    if (!FValues.tempAppFolder.empty() && !FValues.appId.empty()) fs::remove_all(FValues.tempAppFolder, ec);
+    RemoveOwnFolder(FValues.tempAppFolder);
     // The engine writes into its folders until it has shut down, which is
     // after the application object is gone: the entry point deletes them then.
-    if (IsTrue(Project().FDelUserDataFolder))
-        FFolderToRemoveAtExit = FValues.browserDataFolder;
-    else if (IsTrue(Project().FClearCache))
-        FFolderToRemoveAtExit = FValues.browserDataFolder + "/" + kBrowserCacheFolder;
+    FFolderToRemoveAtExit = BrowserFolderToRemoveAtExit(FValues, Project(), kBrowserCacheFolder);
     event->accept();
 }
 

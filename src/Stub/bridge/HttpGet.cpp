@@ -23,6 +23,43 @@ struct CurlDeleter {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
+struct CurlMultiDeleter {
+    void operator()(CURLM* handle) const noexcept { curl_multi_cleanup(handle); }
+};
+using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
+// The transfer runs in a multi handle only so that a cancellation can wake
+// its wait (curl_multi_wakeup); there is never more than the one transfer.
+class TMultiMembership {
+public:
+    TMultiMembership(CURLM* multi, CURL* easy) : FMulti(multi), FEasy(easy) {
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) throw TBridgeError("The HTTP client could not be started");
+    }
+    ~TMultiMembership() { curl_multi_remove_handle(FMulti, FEasy); }
+    TMultiMembership(const TMultiMembership&) = delete;
+    TMultiMembership& operator=(const TMultiMembership&) = delete;
+
+private:
+    CURLM* FMulti;
+    CURL* FEasy;
+};
+
+// Lets a cancellation wake the multi handle while it exists, and not after.
+class TWakeBinding {
+public:
+    TWakeBinding(THttpCancel* cancel, CURLM* multi) : FCancel(cancel) {
+        if (FCancel != nullptr) FCancel->SetWake([multi] { curl_multi_wakeup(multi); });
+    }
+    ~TWakeBinding() {
+        if (FCancel != nullptr) FCancel->SetWake(nullptr);
+    }
+    TWakeBinding(const TWakeBinding&) = delete;
+    TWakeBinding& operator=(const TWakeBinding&) = delete;
+
+private:
+    THttpCancel* FCancel;
+};
+
 // What the callbacks share with HttpGet during one transfer. Errors must not
 // cross libcurl's C frames, so the callbacks park them here.
 struct TransferState {
@@ -31,10 +68,16 @@ struct TransferState {
     std::exception_ptr sinkError;
     bool stoppedAtStatus = false;
     bool timedOut = false;
+    bool cancelled = false;
     std::chrono::milliseconds idleLimit{0};
     Clock::time_point lastActivity = Clock::now();
     std::string statusText;
+    std::string location;  // of the latest response
 };
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && ToLowerAscii(text.substr(0, prefix.size())) == prefix;
+}
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -48,7 +91,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     // A status line starts every response, redirects included, so the last
     // one seen belongs to the final response: "HTTP/1.1 404 Not Found".
     const std::string_view line(data, length);
+    if (StartsWithNoCase(line, "location:")) state.location = std::string(Trim(line.substr(9)));
     if (line.starts_with("HTTP/")) {
+        state.location.clear();
         const std::size_t codeStart = line.find(' ');
         const std::size_t textStart = codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
         state.statusText =
@@ -77,11 +122,32 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     return length;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto& state = *static_cast<TransferState*>(user);
-    if (Clock::now() - state.lastActivity <= state.idleLimit) return 0;
-    state.timedOut = true;
-    return 1;  // aborts the transfer
+// Drives the transfer to its end, a cancellation or a silence longer than
+// the time-out, and returns libcurl's result for it.
+CURLcode Perform(CURLM* multi, TransferState& state, const THttpCancel* cancel) {
+    using std::chrono::milliseconds;
+    for (;;) {
+        if (cancel != nullptr && cancel->Cancelled()) {
+            state.cancelled = true;
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+        if (running == 0) break;
+        // The response time-out is a limit on silence, not on the whole
+        // transfer: a large download that keeps arriving must finish.
+        const auto silence = Clock::now() - state.lastActivity;
+        if (silence > state.idleLimit) {
+            state.timedOut = true;
+            return CURLE_OPERATION_TIMEDOUT;
+        }
+        const auto untilTimeOut = std::chrono::ceil<milliseconds>(state.idleLimit - silence) + milliseconds(1);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(untilTimeOut.count(), 1000)), nullptr);
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE) return message->data.result;
+    return CURLE_OK;
 }
 
 template <typename Value>
@@ -91,6 +157,21 @@ void Set(CURL* handle, CURLoption option, Value value) {
 }
 
 } // namespace
+
+void THttpCancel::Cancel() {
+    const std::lock_guard lock(FMutex);
+    FCancelled = true;
+    if (FWake) FWake();
+}
+
+void THttpCancel::SetWake(std::function<void()> wake) {
+    const std::lock_guard lock(FMutex);
+    FWake = std::move(wake);
+}
+
+std::string_view AllowedRedirectProtocols(std::string_view url) {
+    return StartsWithNoCase(Trim(url), "https:") ? "https" : "http,https";
+}
 
 std::string_view StandardStatusText(long status) {
     switch (status) {
@@ -133,7 +214,8 @@ std::string_view StandardStatusText(long status) {
     }
 }
 
-HttpGetResult HttpGet(const std::string& url, std::int64_t requestedTimeoutMs, const HttpBodySink& sink) {
+HttpGetResult HttpGet(const std::string& url, std::int64_t requestedTimeoutMs, const HttpBodySink& sink,
+                      THttpCancel* cancel) {
     if (requestedTimeoutMs <= 0) throw TBridgeError("The time-out must be a positive number of milliseconds");
     // About 24 days is as good as forever, and keeps the clock arithmetic in range.
     const std::int64_t timeoutMs = std::min<std::int64_t>(requestedTimeoutMs, std::numeric_limits<int>::max());
@@ -156,27 +238,30 @@ HttpGetResult HttpGet(const std::string& url, std::int64_t requestedTimeoutMs, c
     // Only web addresses: neither the page nor a redirect may reach local
     // files or other protocols through this client.
     Set(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    Set(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const std::string redirectProtocols(AllowedRedirectProtocols(url));
+    Set(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols.c_str());
     Set(handle, CURLOPT_FOLLOWLOCATION, 1L);
     Set(handle, CURLOPT_MAXREDIRS, 20L);
-    // The UI thread runs transfers; no signals (curl's own resolver time-outs).
+    // Transfers run on threads of their own; no signals (curl's own resolver time-outs).
     Set(handle, CURLOPT_NOSIGNAL, 1L);
     Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
     Set(handle, CURLOPT_HEADERFUNCTION, &OnHeader);
     Set(handle, CURLOPT_HEADERDATA, &state);
     Set(handle, CURLOPT_WRITEFUNCTION, &OnBody);
     Set(handle, CURLOPT_WRITEDATA, &state);
-    // The response time-out is a limit on silence, checked here, not on the
-    // whole transfer: a large download that keeps arriving must finish.
-    Set(handle, CURLOPT_NOPROGRESS, 0L);
-    Set(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    Set(handle, CURLOPT_XFERINFODATA, &state);
 
+    const CurlMultiHandle multi(curl_multi_init());
+    if (!multi) throw TBridgeError("The HTTP client could not be started");
+    const TMultiMembership membership(multi.get(), handle);
+    const TWakeBinding wake(cancel, multi.get());
     state.lastActivity = Clock::now();
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = Perform(multi.get(), state, cancel);
     if (state.sinkError) std::rethrow_exception(state.sinkError);
+    if (state.cancelled) throw TBridgeError("The transfer was cancelled");
     if (state.timedOut)
         throw TBridgeError("Operation timed out: no response within " + std::to_string(timeoutMs) + " milliseconds");
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && redirectProtocols == "https" && StartsWithNoCase(state.location, "http:"))
+        throw TBridgeError("Redirect from https to http refused");
     if (code != CURLE_OK && !state.stoppedAtStatus)
         throw TBridgeError(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code)));
 

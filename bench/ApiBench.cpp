@@ -44,6 +44,12 @@ public:
     void ShowTrayIcon() override {}
 };
 
+// Handle runs the transfer on the calling thread, so nothing is ever posted.
+class NoMainThreadQueue : public IMainThreadQueue {
+public:
+    void PostToMainThread(std::function<void()>) override {}
+};
+
 class NoDialogs : public IUserDialogs {
 public:
     std::optional<std::string> SelectFolder() override { return std::nullopt; }
@@ -80,9 +86,10 @@ int main() {
     fs::create_directories(folder);
     ReplySizeHost host;
     NoDialogs dialogs;
+    NoMainThreadQueue queue;
     const TMemoryFileStore store("{id}", folder, {});
     TFilesApi files(host, folder.string() + "/", store);
-    TDownloadApi downloads(host, dialogs, folder.string() + "/");
+    TDownloadApi downloads(host, queue, dialogs, folder.string() + "/");
 
     constexpr std::size_t kFile = 50u << 20;
     const fs::path big = folder / "big.txt";

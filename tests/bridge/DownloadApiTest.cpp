@@ -105,7 +105,7 @@ protected:
     TempDir FAppDir;
     RecordingHost FHost;
     ScriptedDialogs FDialogs;
-    TDownloadApi FApi{FHost, FDialogs, FAppDir.Path().string() + "/"};
+    TDownloadApi FApi{FHost, FHost, FDialogs, FAppDir.Path().string() + "/"};
     LoopbackHttpServer FServer{Routes()};
 };
 

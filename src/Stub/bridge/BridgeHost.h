@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,18 @@ public:
     virtual void ShowTrayIcon() = 0;
 };
 
+// Hands work back to the UI thread. Apart from IBridgeHost because only
+// handlers that work on threads of their own need it.
+class IMainThreadQueue {
+public:
+    virtual ~IMainThreadQueue() = default;
+
+    // Callable from any thread. The task runs later on the UI thread, after
+    // the tasks posted before it; never during the call. Tasks still waiting
+    // when the queue's owner goes are dropped without running.
+    virtual void PostToMainThread(std::function<void()> task) = 0;
+};
+
 // The modal questions a handler asks the user, owned by the main window. A
 // seam of its own so that handlers asking them run without a window (in
 // tests, a fake with scripted answers).
@@ -48,7 +61,8 @@ public:
 
 // The handlers of one API namespace of the page ("web.files", "web.app", ...).
 // Handlers answer by running their reply script through the host, once,
-// during the call, and let no error escape.
+// during the call, and let no error escape. A namespace whose requests take
+// long may instead answer later from the UI thread (HandleAsync).
 class IApiNamespace {
 public:
     virtual ~IApiNamespace() = default;
@@ -56,6 +70,15 @@ public:
     // A JSON request of one of the namespace's types. The request belongs to
     // the dispatcher and is valid only during the call.
     virtual void Handle(std::string_view type, const rapidjson::Value& request) = 0;
+    // As Handle, but the answer may come after the call returns. True when it
+    // will: the module then calls `answered` once, on the UI thread, after the
+    // last script of the request, and never during this call. False when the
+    // request was answered during the call; `answered` is then not called.
+    virtual bool HandleAsync(std::string_view type, const rapidjson::Value& request, std::function<void()> answered) {
+        static_cast<void>(answered);
+        Handle(type, request);
+        return false;
+    }
     // A plain-text message routed to the namespace (the directory getters).
     virtual void HandlePlain(std::string_view message) { static_cast<void>(message); }
 };

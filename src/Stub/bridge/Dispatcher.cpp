@@ -151,6 +151,42 @@ void TMessageDispatcher::RegisterModule(ApiModule module, IApiNamespace& handler
 }
 
 void TMessageDispatcher::WVBrowser1WebMessageReceived(std::string_view message) noexcept {
+    if (FPendingAnswers > 0 || !FWaiting.empty()) {
+        try {
+            FWaiting.emplace_back(message);
+        } catch (...) {
+            // Out of memory: this one message is lost, as any other error would lose it.
+        }
+        return;
+    }
+    if (Dispatch(message)) ++FPendingAnswers;
+}
+
+std::function<void()> TMessageDispatcher::AnswerNotice() {
+    return [this, alive = std::weak_ptr<const int>(FAlive)] {
+        if (!alive.expired()) Answered();
+    };
+}
+
+void TMessageDispatcher::Answered() {
+    if (FPendingAnswers > 0) --FPendingAnswers;
+    DispatchWaiting();
+}
+
+void TMessageDispatcher::DispatchWaiting() {
+    // An answer that arrives while a waiting message is being handled (its
+    // dialog runs a nested event loop) leaves the rest to the loop below.
+    if (FDispatchingWaiting) return;
+    FDispatchingWaiting = true;
+    while (FPendingAnswers == 0 && !FWaiting.empty()) {
+        const std::string message = std::move(FWaiting.front());
+        FWaiting.pop_front();
+        if (Dispatch(message)) ++FPendingAnswers;
+    }
+    FDispatchingWaiting = false;
+}
+
+bool TMessageDispatcher::Dispatch(std::string_view message) noexcept {
     // Whatever goes wrong with one message - including a handler that breaks
     // its promise to catch its own errors - must not reach the browser's
     // event loop. The page gets no answer; the next message is unaffected.
@@ -158,25 +194,25 @@ void TMessageDispatcher::WVBrowser1WebMessageReceived(std::string_view message) 
         rapidjson::Document document;  // freed on every path, the handler's failure included
         if (ParseRequest(message, document)) {
             // A string, number, array, boolean or null is no request.
-            if (document.IsObject()) DispatchRequest(document);
-            return;
+            return document.IsObject() && DispatchRequest(document);
         }
         DispatchPlain(message);
     } catch (...) {
     }
+    return false;
 }
 
-void TMessageDispatcher::DispatchRequest(const rapidjson::Value& request) {
+bool TMessageDispatcher::DispatchRequest(const rapidjson::Value& request) {
     const std::string type = TRequestReader(request).Text("type");
-    if (type.empty()) return;
+    if (type.empty()) return false;
     for (const RouteEntry& route : kRoutes) {
         if (route.type != type) continue;
         IApiNamespace* handlers = ModuleFor(route.module);
-        if (handlers == nullptr) return;  // nothing serves this area yet
+        if (handlers == nullptr) return false;  // nothing serves this area yet
         if (route.type == kTrayMenuCreate) FHost.ShowTrayIcon();
-        handlers->Handle(route.type, request);
-        return;
+        return handlers->HandleAsync(route.type, request, AnswerNotice());
     }
+    return false;
 }
 
 void TMessageDispatcher::DispatchPlain(std::string_view message) {

@@ -12,7 +12,10 @@
 #include <rapidjson/writer.h>
 
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace tessaloom {
 
@@ -121,6 +124,62 @@ std::string_view LastComponent(std::string_view path) {
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
+// A target path from the page: "\\" or "/" separators. A bare name would
+// have no folder to be created in; it goes beside the program, as the file
+// functions place relative names. Any other path is used as given.
+fs::path LocalPath(const std::string& appFolder, std::string_view filePath) {
+    fs::path path(NativePath(filePath));
+    if (!path.has_parent_path()) path = fs::path(appFolder) / path;
+    return path;
+}
+
+// The outcome of one download to a file: the bytes written and the
+// response's media type, or the failure text for the page.
+struct FileTransfer {
+    bool success = false;
+    std::uint64_t size = 0;
+    std::string contentType;
+    std::string error;
+};
+
+// Downloads `url` to `filePath` through a temporary file; never raises.
+FileTransfer TransferToFile(const std::string& appFolder, const std::string& url, const std::string& filePath,
+                            bool overwrite, std::int64_t timeoutMs, THttpCancel& cancel) {
+    FileTransfer outcome;
+    try {
+        const fs::path target = LocalPath(appFolder, filePath);
+        if (!overwrite && TargetTaken(target)) {
+            outcome.error = "File already exists";
+            return outcome;
+        }
+        CreateParentFolders(target);
+        // The body goes to a temporary file that only a complete 200
+        // response moves into place; a file it would replace stays intact
+        // until then.
+        TPendingFile file(target);
+        const HttpGetResult response =
+            HttpGet(url, timeoutMs, [&file](std::string_view chunk) { file.Write(chunk); }, &cancel);
+        if (response.status != 200) {
+            outcome.error = "HTTP " + std::to_string(response.status) + ": " + response.statusText;
+            return outcome;
+        }
+        file.Commit(overwrite);
+        outcome.success = true;
+        outcome.size = file.Size();
+        outcome.contentType = response.contentType;
+    } catch (const std::exception& error) {
+        outcome.error = ErrorText(error);
+    } catch (...) {
+        outcome.error = "Unknown error";
+    }
+    return outcome;
+}
+
+std::string BatchFailure(std::string_view callbackId, std::string_view message) {
+    return ArrayReply(callbackId, {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)},
+                                                  {"error", TScriptLiteral::Text(message)}})});
+}
+
 void WriteJsonString(rapidjson::Writer<rapidjson::StringBuffer>& writer, std::string_view text) {
     // Error texts come from the system and the network; keep the JSON valid UTF-8.
     const std::string clean = SanitizeUtf8(text);
@@ -129,14 +188,86 @@ void WriteJsonString(rapidjson::Writer<rapidjson::StringBuffer>& writer, std::st
 
 } // namespace
 
-TDownloadApi::TDownloadApi(IBridgeHost& host, IUserDialogs& dialogs, std::string appFolder)
-    : FHost(host), FDialogs(dialogs), FAppFolder(std::move(appFolder)) {}
+// ---- running transfers away from the UI thread ----
+
+TTransferRunner::TTransferRunner(IBridgeHost& host, IMainThreadQueue& mainThread)
+    : FHost(host), FMainThread(mainThread) {}
+
+TTransferRunner::~TTransferRunner() {
+    if (FCancel) FCancel->Cancel();
+    if (FThread.joinable()) FThread.join();
+}
+
+void TTransferRunner::Start(const TransferJob& job, std::function<void()> answered) {
+    // The dispatcher starts the next job only after the last one answered,
+    // so its thread has ended or is about to.
+    if (FThread.joinable()) FThread.join();
+    FCancel = std::make_unique<THttpCancel>();
+    // The thread touches only its own copies, the cancel token and the queue.
+    // Whatever it hands back runs on the UI thread, and only while the runner
+    // (and so the host) is still there.
+    FThread = std::thread([this, job, answered = std::move(answered), &cancel = *FCancel, &queue = FMainThread,
+                           alive = std::weak_ptr<const int>(FAlive)]() mutable {
+        const ScriptSink emit = [this, &queue, &alive](std::string script) {
+            queue.PostToMainThread([this, alive, script = std::move(script)] {
+                if (!alive.expired()) FHost.ExecuteScript(script);
+            });
+        };
+        // Jobs answer their own errors; what still gets here (a queue out of
+        // memory) must not end the program from this thread.
+        try {
+            job(emit, cancel);
+        } catch (...) {
+        }
+        try {
+            queue.PostToMainThread([alive, answered = std::move(answered)] {
+                if (!alive.expired()) answered();
+            });
+        } catch (...) {
+        }
+    });
+}
+
+// ---- the module ----
+
+TDownloadApi::TDownloadApi(IBridgeHost& host, IMainThreadQueue& mainThread, IUserDialogs& dialogs,
+                           std::string appFolder)
+    : FHost(host), FDialogs(dialogs), FAppFolder(std::move(appFolder)), FRunner(host, mainThread) {}
+
+TDownloadApi::Prepared TDownloadApi::Prepare(std::string_view type, const rapidjson::Value& request) {
+    if (type == "web.files.download") return {HandleDownloadOperation(request), {}};
+    if (type == "web.files.downloadFromUrl") return DownloadFromUrl(request);
+    if (type == "web.files.fetchToBase64") return FetchToBase64(request);
+    if (type == "web.files.downloadBatch") return DownloadBatch(request);
+    return {};
+}
 
 void TDownloadApi::Handle(std::string_view type, const rapidjson::Value& request) {
-    if (type == "web.files.download") HandleDownloadOperation(request);
-    else if (type == "web.files.downloadFromUrl") DownloadFromUrl(request);
-    else if (type == "web.files.fetchToBase64") FetchToBase64(request);
-    else if (type == "web.files.downloadBatch") DownloadBatch(request);
+    const Prepared prepared = Prepare(type, request);
+    if (prepared.job) {
+        THttpCancel never;
+        prepared.job([this](std::string script) { FHost.ExecuteScript(script); }, never);
+    } else if (!prepared.reply.empty()) {
+        FHost.ExecuteScript(prepared.reply);
+    }
+}
+
+bool TDownloadApi::HandleAsync(std::string_view type, const rapidjson::Value& request,
+                               std::function<void()> answered) {
+    const Prepared prepared = Prepare(type, request);
+    if (!prepared.job) {
+        if (!prepared.reply.empty()) FHost.ExecuteScript(prepared.reply);
+        return false;
+    }
+    try {
+        FRunner.Start(prepared.job, std::move(answered));
+        return true;
+    } catch (...) {
+        // No thread to be had: the transfer blocks the window as it used to.
+        THttpCancel never;
+        prepared.job([this](std::string script) { FHost.ExecuteScript(script); }, never);
+        return false;
+    }
 }
 
 std::string TDownloadApi::DecodeBase64(std::string_view text) {
@@ -175,29 +306,21 @@ std::string TDownloadApi::DecodeBase64(std::string_view text) {
     return bytes;
 }
 
-fs::path TDownloadApi::LocalPath(std::string_view filePath) const {
-    fs::path path(NativePath(filePath));
-    // A bare name would have no folder to be created in; it goes beside the
-    // program, as the file functions place relative names.
-    if (!path.has_parent_path()) path = fs::path(FAppFolder) / path;
-    return path;
-}
-
 // ---- web.files.download ----
+// No network: the Base64 data came with the request, so it is all done here,
+// dialogs included.
 
-void TDownloadApi::HandleDownloadOperation(const rapidjson::Value& request) {
+std::string TDownloadApi::HandleDownloadOperation(const rapidjson::Value& request) {
     const std::string callbackId = ReadCallbackId(request);
-    if (callbackId.empty()) return;
-    std::string script;
+    if (callbackId.empty()) return {};
     try {
-        script = SaveData(request, callbackId);
+        return SaveData(request, callbackId);
     } catch (const std::exception& error) {
         DebugOutput::Write("OUTER EXCEPTION in HandleDownloadOperation: " + ErrorText(error));
-        script = ResultFailure(callbackId, ErrorText(error));
+        return ResultFailure(callbackId, ErrorText(error));
     } catch (...) {
-        script = ResultFailure(callbackId, "Unknown error");
+        return ResultFailure(callbackId, "Unknown error");
     }
-    FHost.ExecuteScript(script);
 }
 
 std::string TDownloadApi::SaveData(const rapidjson::Value& request, const std::string& callbackId) {
@@ -244,173 +367,155 @@ std::string TDownloadApi::SaveData(const rapidjson::Value& request, const std::s
     return SuccessObjectReply(callbackId, {{"path", TScriptLiteral::Text(target.string())}});
 }
 
-// ---- transfers to files ----
-
-TDownloadApi::FileTransfer TDownloadApi::TransferToFile(const std::string& url, const std::string& filePath,
-                                                        bool overwrite, std::int64_t timeoutMs) const {
-    FileTransfer outcome;
-    try {
-        const fs::path target = LocalPath(filePath);
-        if (!overwrite && TargetTaken(target)) {
-            outcome.error = "File already exists";
-            return outcome;
-        }
-        CreateParentFolders(target);
-        // The body goes to a temporary file that only a complete 200
-        // response moves into place; a file it would replace stays intact
-        // until then.
-        TPendingFile file(target);
-        const HttpGetResult response = HttpGet(url, timeoutMs, [&file](std::string_view chunk) { file.Write(chunk); });
-        if (response.status != 200) {
-            outcome.error = "HTTP " + std::to_string(response.status) + ": " + response.statusText;
-            return outcome;
-        }
-        file.Commit(overwrite);
-        outcome.success = true;
-        outcome.size = file.Size();
-        outcome.contentType = response.contentType;
-    } catch (const std::exception& error) {
-        outcome.error = ErrorText(error);
-    } catch (...) {
-        outcome.error = "Unknown error";
-    }
-    return outcome;
-}
-
 // ---- web.files.downloadFromUrl ----
 
-void TDownloadApi::DownloadFromUrl(const rapidjson::Value& request) {
+TDownloadApi::Prepared TDownloadApi::DownloadFromUrl(const rapidjson::Value& request) const {
     const std::string callbackId = ReadCallbackId(request);
-    if (callbackId.empty()) return;
-    std::string script;
+    if (callbackId.empty()) return {};
     try {
         const TRequestReader reader(request);
         const std::string url = reader.ReadText("url");
         const std::string filePath = reader.ReadText("filePath");
         const bool overwrite = reader.ReadBoolean("overwrite", false);
         const std::int64_t timeout = ReadTimeout(reader);
-        if (url.empty() || filePath.empty()) {
-            script = ResultFailure(callbackId, kMissingParameters);
-        } else {
-            const FileTransfer outcome = TransferToFile(url, filePath, overwrite, timeout);
-            const auto size = static_cast<std::int64_t>(outcome.size);
-            script = outcome.success ? SuccessObjectReply(callbackId, {{"filePath", TScriptLiteral::Text(filePath)},
-                                                                       {"size", TScriptLiteral::Integer(size)},
-                                                                       {"contentType",
-                                                                        TScriptLiteral::Text(outcome.contentType)}})
-                                     : ResultFailure(callbackId, outcome.error);
-        }
+        if (url.empty() || filePath.empty()) return {ResultFailure(callbackId, kMissingParameters), {}};
+        return {{}, [=, appFolder = FAppFolder](const ScriptSink& emit, THttpCancel& cancel) {
+                    const FileTransfer outcome = TransferToFile(appFolder, url, filePath, overwrite, timeout, cancel);
+                    const auto size = static_cast<std::int64_t>(outcome.size);
+                    emit(outcome.success
+                             ? SuccessObjectReply(callbackId, {{"filePath", TScriptLiteral::Text(filePath)},
+                                                               {"size", TScriptLiteral::Integer(size)},
+                                                               {"contentType", TScriptLiteral::Text(outcome.contentType)}})
+                             : ResultFailure(callbackId, outcome.error));
+                }};
     } catch (const std::exception& error) {
-        script = ResultFailure(callbackId, ErrorText(error));
+        return {ResultFailure(callbackId, ErrorText(error)), {}};
     } catch (...) {
-        script = ResultFailure(callbackId, "Unknown error");
+        return {ResultFailure(callbackId, "Unknown error"), {}};
     }
-    FHost.ExecuteScript(script);
 }
 
 // ---- web.files.fetchToBase64 ----
 
-void TDownloadApi::FetchToBase64(const rapidjson::Value& request) {
-    const std::string callbackId = ReadCallbackId(request);
-    if (callbackId.empty()) return;
+namespace {
+
+std::string FetchReply(const std::string& callbackId, const std::string& url, std::int64_t timeout,
+                       THttpCancel& cancel) {
+    std::string body;
+    const HttpGetResult response = HttpGet(
+        url, timeout,
+        [&body](std::string_view chunk) {
+            if (body.size() + chunk.size() > TDownloadApi::kMaxFetchBytes)
+                throw TBridgeError("The response is larger than " + std::to_string(TDownloadApi::kMaxFetchBytes) +
+                                   " bytes, the most that can be returned as Base64");
+            body.append(chunk);
+        },
+        &cancel);
+    if (response.status != 200)
+        return GuardedCall(callbackId, {TScriptLiteral::Null(), TScriptLiteral::Text("HTTP " + std::to_string(response.status) +
+                                                                                     ": " + response.statusText)});
+    // Base64 needs no escaping in a script string, so the text is written
+    // straight into the script: one copy of a large body.
+    const std::string head = "if (window." + callbackId + ") {   window." + callbackId + "(\"";
+    const std::string tail = "\", null); }";
     std::string script;
+    script.reserve(head.size() + (body.size() + 2) / 3 * 4 + tail.size());
+    script += head;
+    AppendBase64(script, body);
+    script += tail;
+    return script;
+}
+
+std::string FetchFailure(const std::string& callbackId, std::string_view message) {
+    return GuardedCall(callbackId, {TScriptLiteral::Null(), TScriptLiteral::Text(Flattened(message))});
+}
+
+} // namespace
+
+TDownloadApi::Prepared TDownloadApi::FetchToBase64(const rapidjson::Value& request) const {
+    const std::string callbackId = ReadCallbackId(request);
+    if (callbackId.empty()) return {};
     try {
         const TRequestReader reader(request);
         const std::string url = reader.ReadText("url");
         const std::int64_t timeout = ReadTimeout(reader);
-        if (url.empty()) {
-            script = FailureReply(callbackId, ReplyFamily::ValueOrNull, kMissingParameters);
-        } else {
-            std::string body;
-            const HttpGetResult response = HttpGet(url, timeout, [&body](std::string_view chunk) {
-                if (body.size() + chunk.size() > kMaxFetchBytes)
-                    throw TBridgeError("The response is larger than " + std::to_string(kMaxFetchBytes) +
-                                       " bytes, the most that can be returned as Base64");
-                body.append(chunk);
-            });
-            if (response.status != 200) {
-                script = GuardedCall(callbackId, {TScriptLiteral::Null(),
-                                                  TScriptLiteral::Text("HTTP " + std::to_string(response.status) +
-                                                                       ": " + response.statusText)});
-            } else {
-                // Base64 needs no escaping in a script string, so the text is
-                // written straight into the script: one copy of a large body.
-                const std::string head = "if (window." + callbackId + ") {   window." + callbackId + "(\"";
-                const std::string tail = "\", null); }";
-                script.reserve(head.size() + (body.size() + 2) / 3 * 4 + tail.size());
-                script += head;
-                AppendBase64(script, body);
-                script += tail;
-            }
-        }
+        if (url.empty()) return {FailureReply(callbackId, ReplyFamily::ValueOrNull, kMissingParameters), {}};
+        return {{}, [=](const ScriptSink& emit, THttpCancel& cancel) {
+                    std::string script;
+                    try {
+                        script = FetchReply(callbackId, url, timeout, cancel);
+                    } catch (const std::exception& error) {
+                        script = FetchFailure(callbackId, ErrorText(error));
+                    } catch (...) {
+                        script = FetchFailure(callbackId, "Unknown error");
+                    }
+                    emit(std::move(script));
+                }};
     } catch (const std::exception& error) {
-        script = GuardedCall(callbackId, {TScriptLiteral::Null(), TScriptLiteral::Text(Flattened(ErrorText(error)))});
+        return {FetchFailure(callbackId, ErrorText(error)), {}};
     } catch (...) {
-        script = GuardedCall(callbackId, {TScriptLiteral::Null(), TScriptLiteral::Text("Unknown error")});
+        return {FetchFailure(callbackId, "Unknown error"), {}};
     }
-    FHost.ExecuteScript(script);
 }
 
 // ---- web.files.downloadBatch ----
 
-void TDownloadApi::DownloadBatch(const rapidjson::Value& request) {
+TDownloadApi::Prepared TDownloadApi::DownloadBatch(const rapidjson::Value& request) const {
     const std::string callbackId = ReadCallbackId(request);
-    if (callbackId.empty()) return;
-    std::string script;
+    if (callbackId.empty()) return {};
     try {
-        script = BatchResults(request, callbackId);
+        return BatchJob(request, callbackId);
     } catch (const std::exception& error) {
-        // What was gathered so far is dropped: the page gets the one error.
-        script = ArrayReply(callbackId, {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)},
-                                                        {"error", TScriptLiteral::Text(ErrorText(error))}})});
+        return {BatchFailure(callbackId, ErrorText(error)), {}};
     } catch (...) {
-        script = ArrayReply(callbackId, {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)},
-                                                        {"error", TScriptLiteral::Text("Unknown error")}})});
+        return {BatchFailure(callbackId, "Unknown error"), {}};
     }
-    FHost.ExecuteScript(script);
 }
 
-std::string TDownloadApi::BatchResults(const rapidjson::Value& request, const std::string& callbackId) {
-    const TRequestReader reader(request);
-    const std::string progressId = reader.ReadText("progressCallbackId");
-    const rapidjson::Value* downloads = reader.ReadArray("downloads");
-    const bool overwrite = reader.ReadBoolean("overwrite", false);
-    // Read so that a malformed value is reported; the downloads always run
-    // one after another, so it has no other effect.
-    static_cast<void>(reader.ReadInteger("parallel", 3));
-    const std::int64_t timeout = ReadTimeout(reader);
-    const bool stopOnError = reader.ReadBoolean("stopOnError", false);
-    if (downloads == nullptr) return ArrayReply(callbackId, {});
+namespace {
 
-    const std::size_t total = downloads->Size();
+// A batch as read from the request. The elements are read up to the first
+// that cannot be; the downloads before it still run and report progress,
+// and then the batch ends with that element's error.
+struct BatchPlan {
+    struct Element {
+        std::string url;
+        std::string filePath;
+    };
+    std::string callbackId;
+    std::string progressId;
+    std::string appFolder;
+    std::vector<Element> elements;
+    std::size_t total = 0;
+    bool overwrite = false;
+    std::int64_t timeout = 0;
+    bool stopOnError = false;
+    std::optional<std::string> unreadable;  // the error of the element after the last one read
+};
+
+std::string RunBatch(const BatchPlan& plan, const ScriptSink& emit, THttpCancel& cancel) {
     std::size_t completed = 0;
     rapidjson::StringBuffer results;
     rapidjson::Writer<rapidjson::StringBuffer> writer(results);
     writer.StartArray();
-    for (rapidjson::SizeType index = 0; index < downloads->Size(); ++index) {
-        const rapidjson::Value& element = (*downloads)[index];
-        if (!element.IsObject())
-            throw TBridgeError("Element " + std::to_string(index) + " of \"downloads\" is not an object");
-        const TRequestReader item(element);
-        const std::string url = item.ReadText("url");
-        const std::string filePath = item.ReadText("filePath");
-
+    for (const BatchPlan::Element& element : plan.elements) {
         writer.StartObject();
         writer.Key("success");
-        if (url.empty() || filePath.empty()) {
+        if (element.url.empty() || element.filePath.empty()) {
             // Not attempted: no progress report, and stopOnError does not apply.
             writer.Bool(false);
             writer.Key("filePath");
-            WriteJsonString(writer, filePath);
+            WriteJsonString(writer, element.filePath);
             writer.Key("error");
             WriteJsonString(writer, "Missing url or filePath");
             writer.EndObject();
             continue;
         }
-        const FileTransfer outcome = TransferToFile(url, filePath, overwrite, timeout);
+        const FileTransfer outcome =
+            TransferToFile(plan.appFolder, element.url, element.filePath, plan.overwrite, plan.timeout, cancel);
         writer.Bool(outcome.success);
         writer.Key("filePath");
-        WriteJsonString(writer, filePath);
+        WriteJsonString(writer, element.filePath);
         if (outcome.success) {
             writer.Key("size");
             writer.Uint64(outcome.size);
@@ -421,22 +526,74 @@ std::string TDownloadApi::BatchResults(const rapidjson::Value& request, const st
             WriteJsonString(writer, outcome.error);
         }
         writer.EndObject();
-        if (!outcome.success && stopOnError) break;
+        if (!outcome.success && plan.stopOnError) {
+            writer.EndArray();
+            return ValueReply(plan.callbackId, TScriptLiteral::Raw(std::string(results.GetString(), results.GetSize())));
+        }
 
         ++completed;
-        if (!progressId.empty()) {
+        if (!plan.progressId.empty()) {
             // The test in front makes it harmless when the page has no progress function.
-            FHost.ExecuteScript("if (window." + progressId + ") " +
-                                ReplyScript(progressId,
-                                            {TScriptLiteral::Integer(static_cast<std::int64_t>(completed)),
-                                             TScriptLiteral::Integer(static_cast<std::int64_t>(total)),
-                                             ObjectLiteral({{"filename", TScriptLiteral::Text(LastComponent(filePath))},
-                                                            {"success", TScriptLiteral::Boolean(outcome.success)}})}));
+            emit("if (window." + plan.progressId + ") " +
+                 ReplyScript(plan.progressId,
+                             {TScriptLiteral::Integer(static_cast<std::int64_t>(completed)),
+                              TScriptLiteral::Integer(static_cast<std::int64_t>(plan.total)),
+                              ObjectLiteral({{"filename", TScriptLiteral::Text(LastComponent(element.filePath))},
+                                             {"success", TScriptLiteral::Boolean(outcome.success)}})}));
         }
     }
+    // What was gathered so far is dropped: the page gets the one error.
+    if (plan.unreadable) return BatchFailure(plan.callbackId, *plan.unreadable);
     writer.EndArray();
     // JSON text is a valid script expression and goes in unchanged.
-    return ValueReply(callbackId, TScriptLiteral::Raw(std::string(results.GetString(), results.GetSize())));
+    return ValueReply(plan.callbackId, TScriptLiteral::Raw(std::string(results.GetString(), results.GetSize())));
+}
+
+} // namespace
+
+TDownloadApi::Prepared TDownloadApi::BatchJob(const rapidjson::Value& request, const std::string& callbackId) const {
+    const TRequestReader reader(request);
+    BatchPlan plan;
+    plan.callbackId = callbackId;
+    plan.appFolder = FAppFolder;
+    plan.progressId = reader.ReadText("progressCallbackId");
+    const rapidjson::Value* downloads = reader.ReadArray("downloads");
+    plan.overwrite = reader.ReadBoolean("overwrite", false);
+    // Read so that a malformed value is reported; the downloads always run
+    // one after another, so it has no other effect.
+    static_cast<void>(reader.ReadInteger("parallel", 3));
+    plan.timeout = ReadTimeout(reader);
+    plan.stopOnError = reader.ReadBoolean("stopOnError", false);
+    if (downloads == nullptr) return {ArrayReply(callbackId, {}), {}};
+
+    plan.total = downloads->Size();
+    for (rapidjson::SizeType index = 0; index < downloads->Size(); ++index) {
+        const rapidjson::Value& element = (*downloads)[index];
+        try {
+            if (!element.IsObject())
+                throw TBridgeError("Element " + std::to_string(index) + " of \"downloads\" is not an object");
+            const TRequestReader item(element);
+            std::string url = item.ReadText("url");
+            plan.elements.push_back({std::move(url), item.ReadText("filePath")});
+        } catch (const std::exception& error) {
+            plan.unreadable = ErrorText(error);
+            break;
+        } catch (...) {
+            plan.unreadable = "Unknown error";
+            break;
+        }
+    }
+    return {{}, [plan = std::move(plan)](const ScriptSink& emit, THttpCancel& cancel) {
+                std::string script;
+                try {
+                    script = RunBatch(plan, emit, cancel);
+                } catch (const std::exception& error) {
+                    script = BatchFailure(plan.callbackId, ErrorText(error));
+                } catch (...) {
+                    script = BatchFailure(plan.callbackId, "Unknown error");
+                }
+                emit(std::move(script));
+            }};
 }
 
 } // namespace tessaloom

@@ -75,6 +75,9 @@ TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<
 }
 
 TfrmMain::~TfrmMain() {
+    // A running download's thread posts to this window: cancel it and wait
+    // for it while everything it reports to still exists.
+    FDownloadApi.reset();
     delete FBrowser;  // before the store and the dispatcher it serves
 }
 
@@ -129,7 +132,7 @@ void TfrmMain::CreateApiModules() {
     FFilesApi = std::make_unique<TFilesApi>(*this, FValues.appFolder, *FStore);
     FDirectoryApi = std::make_unique<TDirectoryApi>(*this, std::move(folders));
     FVariablesApi = std::make_unique<TVariablesApi>(*this, FValues.appFolder);
-    FDownloadApi = std::make_unique<TDownloadApi>(*this, *FUserDialogs, FValues.appFolder);
+    FDownloadApi = std::make_unique<TDownloadApi>(*this, *this, *FUserDialogs, FValues.appFolder);
     FDispatcher->RegisterModule(ApiModule::App, *FAppApi);
     FDispatcher->RegisterModule(ApiModule::Files, *FFilesApi);
     FDispatcher->RegisterModule(ApiModule::Directory, *FDirectoryApi);
@@ -308,6 +311,11 @@ void TfrmMain::OpenUrlNewWindow(const std::string& url) { TDialogs::OpenExternal
 
 void TfrmMain::ShowTrayIcon() {
     // The tray icon arrives with the window chrome.
+}
+
+void TfrmMain::PostToMainThread(std::function<void()> task) {
+    // Queued to this window, a task still waiting when it is destroyed is dropped.
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
 } // namespace tessaloom

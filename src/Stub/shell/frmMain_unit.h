@@ -32,7 +32,7 @@ class TMessageDispatcher;
 class TProjectManager;
 struct TProjectItem;
 
-class TfrmMain : public QMainWindow, public IBridgeHost {
+class TfrmMain : public QMainWindow, public IBridgeHost, public IMainThreadQueue {
     Q_OBJECT
 public:
     // `arguments`: the command line, the program's full path first.
@@ -51,6 +51,8 @@ public:
     void OpenWithDefaultBrowser(const std::string& url) override;
     void OpenUrlNewWindow(const std::string& url) override;
     void ShowTrayIcon() override;
+    // Any thread: runs the task in this window's event loop.
+    void PostToMainThread(std::function<void()> task) override;
 
     // The browser data folder, or its cache folder, when the configuration
     // asks to delete it at close; empty otherwise.

@@ -66,7 +66,11 @@ TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent)
     FProfile->setUrlRequestInterceptor(new TUrlInterceptor(FSettings.appOrigins, FSettings.serverSecret, FProfile));
 
     FPage = new TWebPage(FProfile, this);
-    FBridge = new TPageBridge(this);
+    FBridge = new TPageBridge(
+        [this](const QString& origin, const QString& message, bool inlineReplies) {
+            return OnPageMessage(origin, message, inlineReplies);
+        },
+        this);
     FChannel = new QWebChannel(this);
     FChannel->registerObject(QStringLiteral("tessaloomBridge"), FBridge);
     // The channel lives in a script world of its own: no page global can
@@ -78,7 +82,6 @@ TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent)
     FView->setPage(FPage);
     FView->setZoomFactor(FSettings.zoomFactor);
 
-    connect(FBridge, &TPageBridge::messageReceived, this, &TBrowserHost::OnPageMessage);
     connect(FPage, &QWebEnginePage::titleChanged, this, &TBrowserHost::documentTitleChanged);
     connect(FPage, &QWebEnginePage::loadFinished, this, &TBrowserHost::OnLoadFinished);
     connect(FPage, &QWebEnginePage::renderProcessTerminated, this, &TBrowserHost::OnRenderProcessTerminated);
@@ -113,18 +116,40 @@ bool TBrowserHost::ShowsAppDocument(const char* refused) const {
     return false;
 }
 
-void TBrowserHost::OnPageMessage(const QString& origin, const QString& message) {
+QStringList TBrowserHost::OnPageMessage(const QString& origin, const QString& message, bool inlineReplies) {
     if (!FSettings.appOrigins.ContainsOrigin(origin)) {
         DebugOutput::Write("Refused page message from " + origin.toStdString());
-        return;
+        return {};
     }
-    if (ShowsAppDocument("page message")) emit webMessageReceived(message);
+    if (!ShowsAppDocument("page message")) return {};
+    if (!inlineReplies) {
+        emit webMessageReceived(message);
+        return {};
+    }
+    // Handlers answer while they run: their scripts are collected and go back
+    // with the call, the quickest way back to the page.
+    FInlineReplies.emplace_back();
+    struct Pop {
+        std::vector<QStringList>& stack;
+        ~Pop() { stack.pop_back(); }
+    };
+    QStringList scripts;
+    {
+        const Pop pop{FInlineReplies};
+        emit webMessageReceived(message);
+        scripts = std::move(FInlineReplies.back());
+    }
+    return scripts;
 }
 
 void TBrowserHost::Navigate(const QString& address) { FView->load(ToEngineUrl(address)); }
 
 void TBrowserHost::ExecuteScript(const QString& script) {
-    if (ShowsAppDocument("reply script")) FPage->runJavaScript(script);
+    if (!ShowsAppDocument("reply script")) return;
+    if (!FInlineReplies.empty())
+        FInlineReplies.back().append(script);
+    else
+        FPage->runJavaScript(script);
 }
 
 void TBrowserHost::OnLoadFinished(bool ok) {

@@ -9,10 +9,12 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWebEnginePage>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWebChannel;
 class QWebEngineProfile;
@@ -43,15 +45,21 @@ struct BrowserSettings {
 
 // Receives page messages on the host's side: the text the page posted and
 // the origin of the document that posted it, as the host's own script world
-// saw it (the page cannot change either).
+// saw it (the page cannot change either). When `inlineReplies` is set, the
+// reply scripts of the message travel back as the call's answer instead of
+// being run separately.
 class TPageBridge : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using Handler = std::function<QStringList(const QString& origin, const QString& message, bool inlineReplies)>;
+    TPageBridge(Handler handler, QObject* parent) : QObject(parent), FHandler(std::move(handler)) {}
 public slots:
-    void postMessage(const QString& origin, const QString& message) { emit messageReceived(origin, message); }
-signals:
-    void messageReceived(const QString& origin, const QString& message);
+    QStringList postMessage(const QString& origin, const QString& message, bool inlineReplies) {
+        return FHandler(origin, message, inlineReplies);
+    }
+
+private:
+    Handler FHandler;
 };
 
 // The page: writes the page's console lines to the debug channel.
@@ -90,7 +98,7 @@ signals:
 
 private:
     void InstallScripts();
-    void OnPageMessage(const QString& origin, const QString& message);
+    QStringList OnPageMessage(const QString& origin, const QString& message, bool inlineReplies);
     void OnLoadFinished(bool ok);
     void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     // True when the main frame shows a document of the application; writes
@@ -103,6 +111,9 @@ private:
     QWebEngineView* FView = nullptr;
     QWebChannel* FChannel = nullptr;
     TPageBridge* FBridge = nullptr;
+    // The reply scripts of the page messages being handled, innermost last
+    // (a modal dialog handles further messages inside the first).
+    std::vector<QStringList> FInlineReplies;
     bool FFirstCompletion = true;
     QElapsedTimer FLastRendererEnd;
 };

@@ -1,17 +1,47 @@
 // Gives the page the host's message channel, window.chrome.webview, before
 // any of its own scripts run. The channel itself lives in the host's script
-// world (bridge_world.js); messages reach it as DOM events on the document.
-// Messages posted before that world is listening wait here, in order.
+// world (bridge_world.js); messages reach it as DOM events on the document,
+// and the reply scripts that come back with them are run here. Messages
+// posted before that world is listening wait here, in order.
 (function () {
   'use strict';
   // Taken now, so that nothing the page later defines can divert messages.
   var doc = document;
   var dispatch = EventTarget.prototype.dispatchEvent;
   var NewEvent = CustomEvent;
+  var evaluate = window.eval;  // called indirectly: in the global scope, as the host's scripts run
+  var evaluationForbidden = false;
   var queue = [];
   var ready = false;
 
-  function deliver(text) { dispatch.call(doc, new NewEvent('tessaloom:message', { detail: text })); }
+  // A content security policy without 'unsafe-eval' forbids running reply
+  // scripts here; once it has, the host runs them instead. While the document
+  // is still being parsed, a policy may yet arrive with it: the host runs
+  // those replies too.
+  function canEvaluate() {
+    if (evaluationForbidden || doc.readyState === 'loading') return false;
+    try {
+      evaluate('0');
+      return true;
+    } catch (e) {
+      evaluationForbidden = true;
+      return false;
+    }
+  }
+
+  function deliver(text) {
+    var type = canEvaluate() ? 'tessaloom:message-inline' : 'tessaloom:message';
+    dispatch.call(doc, new NewEvent(type, { detail: text }));
+  }
+
+  doc.addEventListener('tessaloom:reply', function (event) {
+    if (typeof event.detail !== 'string') return;
+    try {
+      evaluate(event.detail);
+    } catch (e) {
+      // As with a script the host runs itself: a failing reply stops nothing else.
+    }
+  });
 
   doc.addEventListener('tessaloom:bridge-ready', function () {
     if (ready) return;

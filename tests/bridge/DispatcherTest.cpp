@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,8 +48,22 @@ public:
         if (FThrow == 2) throw 42;  // not even a std::exception
     }
     void HandlePlain(std::string_view message) override { FLog.push_back(FName + " plain " + std::string(message)); }
+    // With FAnswerLater, keeps the answer notice for the test to give.
+    bool HandleAsync(std::string_view type, const rapidjson::Value& request, std::function<void()> answered) override {
+        Handle(type, request);
+        if (FAnswerLater) FAnswers.push_back(std::move(answered));
+        return FAnswerLater;
+    }
+    void Answer() {
+        ASSERT_FALSE(FAnswers.empty());
+        const std::function<void()> answered = std::move(FAnswers.front());
+        FAnswers.erase(FAnswers.begin());
+        answered();
+    }
 
     int FThrow = 0;
+    bool FAnswerLater = false;
+    std::vector<std::function<void()>> FAnswers;
 
 private:
     EventLog& FLog;
@@ -188,6 +203,45 @@ TEST_F(DispatcherTest, NoErrorEscapesAndTheNextMessageIsServed) {
 
     FFiles.FThrow = 0;
     EXPECT_EQ(Send(R"({"type":"web.files.fileExists","callbackId":"next"})"), EventLog{"files web.files.fileExists next"});
+}
+
+TEST_F(DispatcherTest, MessagesArrivingBeforeAnAnswerWaitAndThenRunInOrder) {
+    FDownloads.FAnswerLater = true;
+    EXPECT_EQ(Send(R"({"type":"web.files.downloadFromUrl","callbackId":"slow"})"),
+              EventLog{"downloads web.files.downloadFromUrl slow"});
+    EXPECT_EQ(Send(R"({"type":"web.files.fileExists","callbackId":"a"})"), EventLog{});
+    EXPECT_EQ(Send("web.app.close"), EventLog{});
+    EXPECT_EQ(Send(R"({"type":"web.files.fetchToBase64","callbackId":"slow2"})"), EventLog{});
+    EXPECT_EQ(Send("not a request at all"), EventLog{});
+    EXPECT_EQ(Send(R"({"type":"web.files.fileExists","callbackId":"b"})"), EventLog{});
+
+    // The first answer lets the waiting messages through up to the next
+    // request that answers later.
+    FLog.clear();
+    FDownloads.Answer();
+    EXPECT_EQ(FLog, (EventLog{"files web.files.fileExists a", "close", "downloads web.files.fetchToBase64 slow2"}));
+    FLog.clear();
+    FDownloads.Answer();
+    EXPECT_EQ(FLog, EventLog{"files web.files.fileExists b"});
+
+    // Nothing pending: served at once again.
+    FDownloads.FAnswerLater = false;
+    EXPECT_EQ(Send(R"({"type":"web.files.fileExists","callbackId":"c"})"), EventLog{"files web.files.fileExists c"});
+}
+
+TEST(DispatcherLifetimeTest, AnAnswerAfterTheDispatcherIsGoneDoesNothing) {
+    EventLog log;
+    FakeHost host(log);
+    FakeModule downloads(log, "downloads");
+    downloads.FAnswerLater = true;
+    {
+        TMessageDispatcher dispatcher(host);
+        dispatcher.RegisterModule(ApiModule::Downloads, downloads);
+        dispatcher.WVBrowser1WebMessageReceived(R"({"type":"web.files.download","callbackId":"cb"})");
+        dispatcher.WVBrowser1WebMessageReceived("web.app.close");
+    }
+    downloads.Answer();
+    EXPECT_EQ(log, EventLog{"downloads web.files.download cb"});
 }
 
 TEST(AppApiTest, GetCmdArgsRepliesTheArgumentsJoinedWithBars) {

@@ -1,5 +1,8 @@
 #include "bridge/DownloadApi.h"
 
+#include "bridge/BridgeError.h"
+#include "bridge/Dispatcher.h"
+#include "bridge/HttpGet.h"
 #include "bridge/RequestReader.h"
 #include "bridge/ScriptReply.h"
 #include "common/Text.h"
@@ -11,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -92,6 +98,15 @@ protected:
         return scripts.empty() ? std::string() : scripts.back();
     }
     std::string Path(const std::string& relative) const { return (FDir / relative).string(); }
+    // Until the server has been asked for `path`.
+    bool WaitForRequest(const std::string& path) const {
+        for (int i = 0; i < 6000; ++i) {
+            const std::vector<std::string> requests = FServer.Requests();
+            if (std::find(requests.begin(), requests.end(), path) != requests.end()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     // Everything in the folder tree, so that left-over temporary files show.
     std::vector<std::string> FilesUnder(const fs::path& folder) const {
         std::vector<std::string> names;
@@ -416,6 +431,68 @@ TEST_F(DownloadApiTest, BatchRequestShapes) {
                   R"(window.cb([{success: false, error: "Element 1 of \"downloads\" is not an object"}]);)"}));
     EXPECT_EQ(FServer.Requests(), (std::vector<std::string>{"/hello"}));
     EXPECT_TRUE(Send(R"({"type":"web.files.downloadBatch","downloads":[]})").empty());
+}
+
+// ---- transfers away from the UI thread ----
+
+TEST_F(DownloadApiTest, TransfersLeaveTheUiThreadFreeAndLaterMessagesWaitForTheirAnswer) {
+    TMessageDispatcher dispatcher(FHost);
+    dispatcher.RegisterModule(ApiModule::Downloads, FApi);
+    dispatcher.WVBrowser1WebMessageReceived(R"({"type":"web.files.fetchToBase64","callbackId":"slow","url":")" +
+                                            FServer.Url("/stall") + R"(","timeout":300})");
+    dispatcher.WVBrowser1WebMessageReceived(R"({"type":"web.files.fetchToBase64","callbackId":"quick","url":")" +
+                                            FServer.Url("/hello") + R"("})");
+    // Back on the UI thread while the server has not answered.
+    EXPECT_TRUE(FHost.FScripts.empty());
+
+    ASSERT_TRUE(FHost.RunPostedUntil([this] { return FHost.FScripts.size() == 2; }));
+    EXPECT_TRUE(FHost.FScripts[0].starts_with(R"(if (window.slow) {   window.slow(null, "Operation timed out)"))
+        << FHost.FScripts[0];
+    EXPECT_EQ(FHost.FScripts[1], "if (window.quick) {   window.quick(\"SGVsbG8sIGxvb3BiYWNrIQ==\", null); }");
+    // The second transfer began only after the first had answered.
+    EXPECT_EQ(FServer.Requests(), (std::vector<std::string>{"/stall", "/hello"}));
+}
+
+TEST_F(DownloadApiTest, ClosingDuringAStalledTransferCancelsItAndDropsItsAnswer) {
+    auto api = std::make_unique<TDownloadApi>(FHost, FHost, FDialogs, FAppDir.Path().string() + "/");
+    rapidjson::Document request;
+    ASSERT_TRUE(ParseRequest(FromUrl(FServer.Url("/stall"), Path("never.bin"), R"(,"timeout":600000)"), request));
+    const auto answered = std::make_shared<bool>(false);
+    ASSERT_TRUE(api->HandleAsync("web.files.downloadFromUrl", request, [answered] { *answered = true; }));
+    ASSERT_TRUE(WaitForRequest("/stall"));
+
+    api.reset();  // returns at once, not when the time-out ends
+    FHost.RunPosted();
+    EXPECT_TRUE(FHost.FScripts.empty());
+    EXPECT_FALSE(*answered);
+    EXPECT_TRUE(FilesUnder(FDir.Path()).empty());
+}
+
+TEST(HttpRedirectTest, AnHttpsTransferIsOnlyRedirectedToHttps) {
+    const struct {
+        std::string url;
+        std::string_view protocols;
+    } cases[] = {
+        {"https://example.com/file", "https"},
+        {"HTTPS://example.com/file", "https"},
+        {"  https://example.com/file", "https"},
+        {"http://example.com/file", "http,https"},
+        {"example.com/file", "http,https"},  // libcurl guesses http
+    };
+    for (const auto& c : cases) EXPECT_EQ(AllowedRedirectProtocols(c.url), c.protocols) << c.url;
+}
+
+TEST(HttpCancelTest, ACancelledTokenStopsATransferBeforeItConnects) {
+    LoopbackHttpServer server(Routes());
+    THttpCancel cancel;
+    cancel.Cancel();
+    try {
+        HttpGet(server.Url("/hello"), 5000, [](std::string_view) {}, &cancel);
+        ADD_FAILURE() << "the transfer ran";
+    } catch (const TBridgeError& error) {
+        EXPECT_STREQ(error.what(), "The transfer was cancelled");
+    }
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 } // namespace

@@ -53,6 +53,20 @@ public:
         return true;
     }
 
+    // Runs the tasks posted so far, without waiting for more.
+    void RunPosted() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                const std::lock_guard lock(FMutex);
+                if (FPosted.empty()) return;
+                task = std::move(FPosted.front());
+                FPosted.pop_front();
+            }
+            task();
+        }
+    }
+
     // Parses the request, hands it to the module and returns the scripts it
     // ran, waiting for a request that answers later; without a type, the
     // request's own `type` member is used.

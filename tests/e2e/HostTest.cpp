@@ -13,6 +13,7 @@
 #include <httplib.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -225,6 +226,36 @@ TEST_F(HostTest, PageWorksWithFilesFoldersVariablesAndDownloads) {
     EXPECT_TRUE(host->Report("download")->starts_with("{\"success\":true")) << *host->Report("download");
     EXPECT_EQ(ReadFileText(work / "hello.bin"), "hello");
     EXPECT_FALSE(fs::exists(work / "missing.bin")) << "no partial file after a failed transfer";
+}
+
+TEST_F(HostTest, WindowStaysResponsiveDuringAStalledDownloadAndClosesAtOnce) {
+    LoopbackHttpServer server({{"/stall", HttpRoute{200, "OK", {}, "", HttpRoute::Kind::Stall}}});
+    const fs::path work = FDir / "work";
+    fs::create_directories(work);
+    const fs::path exe = Package("stall", "", "", TESSALOOM_E2E_API_FIXTURE);
+    auto host = Start(exe, {server.Url(""), work.string(), "stall"});
+    const auto tickAfter = [](long long since) {
+        return [since](const std::string& line) {
+            const std::size_t equals = line.find('=');
+            return line.starts_with("Console: REPORT tick") && equals != std::string::npos &&
+                   std::stoll(line.substr(equals + 1)) > since;
+        };
+    };
+    ASSERT_TRUE(host->WaitForLine(tickAfter(0), kPageTimeout)) << host->Output();
+    for (int i = 0; i < 600 && server.Requests().empty(); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(server.Requests(), std::vector<std::string>{"/stall"}) << host->Output();
+
+    // The page's console lines pass through the host's UI thread: one written
+    // after the transfer began shows that thread is not held by it.
+    const long long begun =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_TRUE(host->WaitForLine(tickAfter(begun), kPageTimeout)) << host->Output();
+    EXPECT_FALSE(host->Report("stalled").has_value());
+
+    // Closing cancels the transfer instead of waiting out its time-out.
+    kill(host->ProcessGroup(), SIGTERM);
+    EXPECT_EQ(host->WaitForExit(kPageTimeout), 0) << host->Output();
+    EXPECT_FALSE(fs::exists(work / "stalled.bin"));
 }
 
 // A page of another origin that tries to read the application's files, and

@@ -1,6 +1,7 @@
 // Calls the page API as a page author would and reports what each Promise
 // settles to as "REPORT key=value" console lines. Its arguments: the address
-// of the test's HTTP server and a scratch folder.
+// of the test's HTTP server, a scratch folder, and "stall" for the stalled
+// download instead of the tour of the API.
 (async function () {
   'use strict';
   function report(key, value) { console.log('REPORT ' + key + '=' + JSON.stringify(value)); }
@@ -11,6 +12,17 @@
   const server = args[1];
   const folder = args[2];
   const note = folder + '/note.txt';
+
+  if (args[3] === 'stall') {
+    // A download from a server that never answers, and a timer that keeps
+    // reporting the time while it is pending: its lines reach the host's
+    // output only while the host's UI thread is free.
+    window.web.files.downloadFromUrl({ url: server + '/stall', filePath: folder + '/stalled.bin', timeout: 600000 })
+      .then((result) => report('stalled', result), (e) => report('stalled', 'rejected: ' + e.message));
+    let ticks = 0;
+    setInterval(() => { ticks += 1; report('tick' + ticks, Date.now()); }, 50);
+    return;
+  }
 
   await settle('write', window.web.files.writeTextFile({ filePath: note, contents: 'h\u00e9llo\r\nw\u00f6rld' }));
   await settle('read', window.web.files.readTextFile({ filePath: note }));

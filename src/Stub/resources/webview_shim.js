@@ -34,10 +34,33 @@
     dispatch.call(doc, new NewEvent(type, { detail: text }));
   }
 
+  // Most replies are "window.<callback>(<arguments>);" with arguments that
+  // read the same as JSON: those are called without compiling a script.
+  var replyForm = /^window\.([A-Za-z_$][\w$]*)\(([\s\S]*)\);$/;
+  var parseJson = JSON.parse;
+  var apply = Function.prototype.apply;
+  function runReply(script) {
+    var call = replyForm.exec(script);
+    if (call && call[2].indexOf('__proto__') < 0) {
+      var args;
+      try {
+        args = parseJson('[' + call[2] + ']');
+      } catch (e) {
+        args = null;
+      }
+      if (args) {
+        var callback = window[call[1]];
+        if (typeof callback === 'function') apply.call(callback, window, args);
+        return;
+      }
+    }
+    evaluate(script);
+  }
+
   doc.addEventListener('tessaloom:reply', function (event) {
     if (typeof event.detail !== 'string') return;
     try {
-      evaluate(event.detail);
+      runReply(event.detail);
     } catch (e) {
       // As with a script the host runs itself: a failing reply stops nothing else.
     }

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,18 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments{executable.string()};
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
 
-    const ExecutableResources resources(executable);
-    auto projectManager = std::make_unique<TProjectManager>(resources);
-    if (!projectManager->LoadProjectFromResource("Settings")) {
+    // A damaged executable (broken headers, a broken resource table) ends
+    // like a missing configuration, not with an escaped error.
+    std::optional<ExecutableResources> resources;
+    std::unique_ptr<TProjectManager> projectManager;
+    try {
+        resources.emplace(executable);
+        projectManager = std::make_unique<TProjectManager>(*resources);
+        if (!projectManager->LoadProjectFromResource("Settings")) projectManager.reset();
+    } catch (const std::exception&) {
+        projectManager.reset();
+    }
+    if (!projectManager) {
         QApplication app(argc, argv);
         TDialogs::ShowMessage(QStringLiteral("Failed to Load Resource Settings!"));
         return 1;

@@ -178,6 +178,20 @@ TEST_F(HostTest, CloseSwitchEndsAtOnceAndBadSettingsEndWithTheirMessage) {
     auto bare = Start(TESSALOOM_HOST_PROGRAM, {}, {{"QT_QPA_PLATFORM", "offscreen"}});
     EXPECT_EQ(bare->WaitForExit(30s), 1) << bare->Output();
     EXPECT_NE(bare->Output().find("Failed to Load Resource Settings!"), std::string::npos) << bare->Output();
+
+    // Section headers said to lie far beyond the end of the file.
+    const fs::path damaged = FDir / "close" / "Damaged";
+    fs::copy_file(exe, damaged);
+    fs::permissions(damaged, fs::perms::owner_exec, fs::perm_options::add);
+    {
+        std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(0x28);  // e_shoff of a 64-bit ELF header
+        const char offset[8] = {0, 0, 0, 0, 0, 0, 0, 0x7f};
+        file.write(offset, sizeof offset);
+    }
+    auto broken = Start(damaged, {}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(broken->WaitForExit(30s), 1) << broken->Output();
+    EXPECT_NE(broken->Output().find("Failed to Load Resource Settings!"), std::string::npos) << broken->Output();
 }
 
 TEST_F(HostTest, PageClosesTheHostWhichCleansItsFoldersUp) {

@@ -129,17 +129,12 @@ QStringList TBrowserHost::OnPageMessage(const QString& origin, const QString& me
     // Handlers answer while they run: their scripts are collected and go back
     // with the call, the quickest way back to the page.
     FInlineReplies.emplace_back();
-    struct Pop {
+    const struct Pop {
         std::vector<QStringList>& stack;
         ~Pop() { stack.pop_back(); }
-    };
-    QStringList scripts;
-    {
-        const Pop pop{FInlineReplies};
-        emit webMessageReceived(message);
-        scripts = std::move(FInlineReplies.back());
-    }
-    return scripts;
+    } pop{FInlineReplies};
+    emit webMessageReceived(message);
+    return std::move(FInlineReplies.back());  // taken before `pop` goes
 }
 
 void TBrowserHost::Navigate(const QString& address) { FView->load(ToEngineUrl(address)); }

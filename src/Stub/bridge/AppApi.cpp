@@ -5,9 +5,18 @@
 
 namespace tessaloom {
 
-void TAppApi::Handle(std::string_view type, const rapidjson::Value& request) {
-    if (type == "web.app.getCmdArgs") GetCmdArgs(request);
+const TPageHandlers<TAppApi::Handler>& TAppApi::Handlers() {
+    static const TPageHandlers<Handler> handlers(ApiModule::App, {
+        {PageFunction("web.app.getCmdArgs"), &TAppApi::GetCmdArgs},
+    });
+    return handlers;
 }
+
+void TAppApi::Handle(std::string_view type, const rapidjson::Value& request) {
+    if (const auto* entry = Handlers().Find(type)) (this->*entry->handler)(request);
+}
+
+std::vector<const TPageFunction*> TAppApi::HandledFunctions() const { return Handlers().Functions(); }
 
 void TAppApi::GetCmdArgs(const rapidjson::Value& request) {
     const std::string callbackId = TRequestReader(request).Text("callbackId");

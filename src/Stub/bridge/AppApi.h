@@ -4,6 +4,7 @@
 // until then their requests are not answered.
 
 #include "bridge/BridgeHost.h"
+#include "bridge/PageHandlers.h"
 
 #include <string>
 #include <string_view>
@@ -19,8 +20,12 @@ public:
         : FHost(host), FArguments(std::move(arguments)) {}
 
     void Handle(std::string_view type, const rapidjson::Value& request) override;
+    std::vector<const TPageFunction*> HandledFunctions() const override;
 
 private:
+    using Handler = void (TAppApi::*)(const rapidjson::Value& request);
+    static const TPageHandlers<Handler>& Handlers();
+
     // Replies the arguments joined with "|"; the page splits them again.
     void GetCmdArgs(const rapidjson::Value& request);
 

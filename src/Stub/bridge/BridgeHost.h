@@ -9,8 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaloom {
+
+struct TPageFunction;
 
 // The main window's side of the page bridge.
 class IBridgeHost {
@@ -81,6 +84,8 @@ public:
     }
     // A plain-text message routed to the namespace (the directory getters).
     virtual void HandlePlain(std::string_view message) { static_cast<void>(message); }
+    // The page functions the module has a handler for.
+    virtual std::vector<const TPageFunction*> HandledFunctions() const { return {}; }
 };
 
 } // namespace tessaloom

@@ -32,6 +32,8 @@ std::string WithTrailingSeparator(std::string folder) {
     return folder;
 }
 
+std::string UnlessEmpty(const std::string& folder) { return folder.empty() ? folder : WithTrailingSeparator(folder); }
+
 std::string WithoutTrailingSeparator(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -187,35 +189,49 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
 
 TDirectoryApi::TDirectoryApi(IBridgeHost& host, TDirectoryFolders folders) : FHost(host), FFolders(std::move(folders)) {}
 
+const TPageHandlers<TDirectoryApi::Handler>& TDirectoryApi::Handlers() {
+    static const TPageHandlers<Handler> handlers(ApiModule::Directory, {
+        {PageFunction("web.directory.dirExists"), &TDirectoryApi::DirExists},
+        {PageFunction("web.directory.createDir"), &TDirectoryApi::CreateDir},
+        {PageFunction("web.directory.deleteDir"), &TDirectoryApi::DeleteDir},
+        {PageFunction("web.directory.deleteDirRecursively"), &TDirectoryApi::DeleteDirRecursively},
+        {PageFunction("web.directory.listFiles"), &TDirectoryApi::ListFiles},
+    });
+    return handlers;
+}
+
+// The desktop, documents and data folders always get their "/", so one that
+// could not be found answers "/"; the program and temporary folders are
+// answered as found, with the "/" added where it is missing.
+const TPageHandlers<TDirectoryApi::Getter>& TDirectoryApi::Getters() {
+    static const TPageHandlers<Getter> getters(ApiModule::Directory, {
+        {PageFunction("web.directory.getUserDesktopDir"),
+         [](const TDirectoryFolders& f) { return WithTrailingSeparator(f.desktop); }},
+        {PageFunction("web.directory.getAppExeDir"), [](const TDirectoryFolders& f) { return UnlessEmpty(f.appExe); }},
+        {PageFunction("web.directory.getAppDataDir"),
+         [](const TDirectoryFolders& f) { return WithTrailingSeparator(f.appData); }},
+        {PageFunction("web.directory.getUserDocumentsDir"),
+         [](const TDirectoryFolders& f) { return WithTrailingSeparator(f.documents); }},
+        {PageFunction("web.directory.getTempDir"), [](const TDirectoryFolders& f) { return UnlessEmpty(f.temp); }},
+    });
+    return getters;
+}
+
+std::vector<const TPageFunction*> TDirectoryApi::HandledFunctions() const {
+    std::vector<const TPageFunction*> functions = Handlers().Functions();
+    for (const TPageFunction* fn : Getters().Functions()) functions.push_back(fn);
+    return functions;
+}
+
 void TDirectoryApi::HandlePlain(std::string_view message) {
-    std::string_view callback;
-    std::string folder;
-    // The desktop, documents and data folders always get their "/", so one
-    // that could not be found answers "/"; the program and temporary folders
-    // are answered as found, with the "/" added where it is missing.
-    const auto unlessEmpty = [](const std::string& text) { return text.empty() ? text : WithTrailingSeparator(text); };
-    if (message == "web.directory.getUserDesktopDir") {
-        callback = "webDirectoryGetUserDesktopDirCallback";
-        folder = WithTrailingSeparator(FFolders.desktop);
-    } else if (message == "web.directory.getAppExeDir") {
-        callback = "webDirectoryGetAppExeDirCallback";
-        folder = unlessEmpty(FFolders.appExe);
-    } else if (message == "web.directory.getAppDataDir") {
-        callback = "webDirectoryGetAppDataDirCallback";
-        folder = WithTrailingSeparator(FFolders.appData);
-    } else if (message == "web.directory.getUserDocumentsDir") {
-        callback = "webDirectoryGetUserDocumentsDirCallback";
-        folder = WithTrailingSeparator(FFolders.documents);
-    } else if (message == "web.directory.getTempDir") {
-        callback = "webDirectoryGetTempDirCallback";
-        folder = unlessEmpty(FFolders.temp);
-    } else {
-        return;
-    }
+    const auto* getter = Getters().Find(message);
+    if (getter == nullptr) return;
     try {
+        // The page's getter waits on a global callback of fixed name.
+        const std::string callback = CallbackPrefix(*getter->fn);
         std::string script;
         try {
-            script = ReplyScript(callback, {TScriptLiteral::Text(folder)});
+            script = ReplyScript(callback, {TScriptLiteral::Text(getter->handler(FFolders))});
         } catch (const std::exception&) {
             script = ReplyScript(callback, {TScriptLiteral::Null()});
         }
@@ -226,27 +242,23 @@ void TDirectoryApi::HandlePlain(std::string_view message) {
 }
 
 void TDirectoryApi::Handle(std::string_view type, const rapidjson::Value& request) {
-    if (type == "web.directory.dirExists") DirExists(request);
-    else if (type == "web.directory.createDir") CreateDir(request);
-    else if (type == "web.directory.deleteDir") DeleteDir(request);
-    else if (type == "web.directory.deleteDirRecursively") DeleteDirRecursively(request);
-    else if (type == "web.directory.listFiles") ListFiles(request);
+    if (const auto* entry = Handlers().Find(type)) (this->*entry->handler)(*entry->fn, request);
 }
 
-void TDirectoryApi::Answer(const rapidjson::Value& request, ReplyFamily family, const Work& work) {
-    AnswerRequest(FHost, request, family, {"dirPath"}, [&](const TRequestReader& reader, const std::string& callbackId) {
+void TDirectoryApi::Answer(const TPageFunction& fn, const rapidjson::Value& request, const Work& work) {
+    AnswerRequest(FHost, request, fn, [&](const TRequestReader& reader, const std::string& callbackId) {
         return work(reader, ResolveAppPath(reader.Text("dirPath"), FFolders.appExe), callbackId);
     });
 }
 
-void TDirectoryApi::DirExists(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, [](const TRequestReader&, const std::string& path, const std::string& id) {
+void TDirectoryApi::DirExists(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
         return BooleanReply(id, IsFolder(path));
     });
 }
 
-void TDirectoryApi::CreateDir(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, [](const TRequestReader&, const std::string& path, const std::string& id) {
+void TDirectoryApi::CreateDir(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
         if (IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory already exists");
         std::error_code ec;
         fs::create_directories(path, ec);
@@ -255,8 +267,8 @@ void TDirectoryApi::CreateDir(const rapidjson::Value& request) {
     });
 }
 
-void TDirectoryApi::DeleteDir(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, [](const TRequestReader&, const std::string& path, const std::string& id) {
+void TDirectoryApi::DeleteDir(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
         if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory does not exist");
         std::error_code ec;
         const std::vector<TFolderEntry> entries = ReadFolder(path, ec);
@@ -272,8 +284,8 @@ void TDirectoryApi::DeleteDir(const rapidjson::Value& request) {
     });
 }
 
-void TDirectoryApi::DeleteDirRecursively(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, [](const TRequestReader&, const std::string& path, const std::string& id) {
+void TDirectoryApi::DeleteDirRecursively(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
         if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory does not exist");
         // A link to a folder goes as the link: what it points to lies outside
         // the tree the page named and may hold anything, other users' data
@@ -295,8 +307,8 @@ void TDirectoryApi::DeleteDirRecursively(const rapidjson::Value& request) {
     });
 }
 
-void TDirectoryApi::ListFiles(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Array, [&request](const TRequestReader& reader, const std::string& path, const std::string& id) {
+void TDirectoryApi::ListFiles(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [&request](const TRequestReader& reader, const std::string& path, const std::string& id) {
         const std::string mask = reader.Text("fileMask", "*.*");
         const bool allDirs = ReadAllDirs(request);
         if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Array, "Directory does not exist");

@@ -4,6 +4,7 @@
 // test, create, delete and list folders on disk.
 
 #include "bridge/BridgeHost.h"
+#include "bridge/PageHandlers.h"
 #include "bridge/RequestHandler.h"
 #include "bridge/ScriptReply.h"
 
@@ -34,19 +35,26 @@ public:
 
     void Handle(std::string_view type, const rapidjson::Value& request) override;
     void HandlePlain(std::string_view message) override;
+    std::vector<const TPageFunction*> HandledFunctions() const override;
 
 private:
+    using Handler = void (TDirectoryApi::*)(const TPageFunction& fn, const rapidjson::Value& request);
+    static const TPageHandlers<Handler>& Handlers();
+    // A getter's folder, as answered.
+    using Getter = std::string (*)(const TDirectoryFolders& folders);
+    static const TPageHandlers<Getter>& Getters();
+
     // Builds the reply script for the resolved `dirPath`.
     using Work = std::function<std::string(const TRequestReader& reader, const std::string& path, const std::string& callbackId)>;
 
     // The shared handler pattern with `dirPath` required and resolved.
-    void Answer(const rapidjson::Value& request, ReplyFamily family, const Work& work);
+    void Answer(const TPageFunction& fn, const rapidjson::Value& request, const Work& work);
 
-    void DirExists(const rapidjson::Value& request);
-    void CreateDir(const rapidjson::Value& request);
-    void DeleteDir(const rapidjson::Value& request);
-    void DeleteDirRecursively(const rapidjson::Value& request);
-    void ListFiles(const rapidjson::Value& request);
+    void DirExists(const TPageFunction& fn, const rapidjson::Value& request);
+    void CreateDir(const TPageFunction& fn, const rapidjson::Value& request);
+    void DeleteDir(const TPageFunction& fn, const rapidjson::Value& request);
+    void DeleteDirRecursively(const TPageFunction& fn, const rapidjson::Value& request);
+    void ListFiles(const TPageFunction& fn, const rapidjson::Value& request);
 
     IBridgeHost& FHost;
     const TDirectoryFolders FFolders;

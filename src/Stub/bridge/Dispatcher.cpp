@@ -3,105 +3,37 @@
 #include "bridge/RequestReader.h"
 #include "common/Text.h"
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
+#include <unordered_map>
 
 namespace tessaloom {
 
 namespace {
 
-using M = ApiModule;
+// Routing is by exact type, so a hash map of the table's types does it.
+class TRoutes {
+public:
+    TRoutes() {
+        for (const TPageFunction& fn : PageFunctions()) (fn.IsPlainMessage() ? FPlain : FRequests).emplace(fn.type, &fn);
+    }
+    const TPageFunction* Find(std::string_view type, bool plain) const {
+        const auto& map = plain ? FPlain : FRequests;
+        const auto found = map.find(type);
+        return found == map.end() ? nullptr : found->second;
+    }
 
-constexpr RouteEntry kRoutes[] = {
-    {"web.shell.command", M::Shell},
-    {"web.system.notification", M::System},
-    {"web.system.getSysInfo", M::System},
-    {"web.directory.dirExists", M::Directory},
-    {"web.directory.deleteDir", M::Directory},
-    {"web.directory.deleteDirRecursively", M::Directory},
-    {"web.directory.createDir", M::Directory},
-    {"web.directory.listFiles", M::Directory},
-    {"web.variables.setVar", M::Variables},
-    {"web.variables.getVar", M::Variables},
-    {"web.variables.getAllVars", M::Variables},
-    {"web.variables.saveVariables", M::Variables},
-    {"web.variables.loadVariables", M::Variables},
-    {"web.variables.clearVariables", M::Variables},
-    {"web.files.fileExists", M::Files},
-    {"web.app.showAbout", M::App},
-    {"web.app.windowMaximize", M::App},
-    {"web.app.windowMinimize", M::App},
-    {"web.app.windowRestore", M::App},
-    {"web.app.enterFullScreen", M::App},
-    {"web.app.exitFullScreen", M::App},
-    {"web.app.isFullScreen", M::App},
-    {"web.app.getCmdArgs", M::App},
-    {"web.browser.navigate", M::Browser},
-    {"web.browser.back", M::Browser},
-    {"web.browser.forward", M::Browser},
-    {"web.browser.home", M::Browser},
-    {"web.browser.reload", M::Browser},
-    {"web.browser.reloadNoCache", M::Browser},
-    {"web.browser.getCurrentUrl", M::Browser},
-    {"web.browser.getPageTitle", M::Browser},
-    {"web.browser.canGoBack", M::Browser},
-    {"web.browser.canGoForward", M::Browser},
-    {"web.browser.stop", M::Browser},
-    {"web.browser.getUserAgent", M::Browser},
-    {"web.browser.setUserAgent", M::Browser},
-    {"web.browser.getZoom", M::Browser},
-    {"web.browser.setZoom", M::Browser},
-    {"web.styles.getStyle", M::Styles},
-    {"web.styles.setStyle", M::Styles},
-    {"web.styles.listStyles", M::Styles},
-    {"web.styles.loadStyleFromFile", M::Styles},
-    {"web.files.deleteFile", M::Files},
-    {"web.files.writeTextFile", M::Files},
-    {"web.files.readTextFile", M::Files},
-    {"web.files.fileCopy", M::Files},
-    {"web.files.fileErase", M::Files},
-    {"web.files.fileSize", M::Files},
-    {"web.files.fileRename", M::Files},
-    {"web.files.extractFile", M::Files},
-    {"web.files.download", M::Downloads},
-    {"web.files.downloadFromUrl", M::Downloads},
-    {"web.files.fetchToBase64", M::Downloads},
-    {"web.files.downloadBatch", M::Downloads},
-    {"web.window.getTitle", M::Window},
-    {"web.window.setTitle", M::Window},
-    {"web.window.getSize", M::Window},
-    {"web.window.setSize", M::Window},
-    {"web.window.getState", M::Window},
-    {"web.window.setState", M::Window},
-    {"web.window.getBorder", M::Window},
-    {"web.window.setBorder", M::Window},
-    {"web.window.getRoundedCorners", M::Window},
-    {"web.window.setRoundedCorners", M::Window},
-    {"web.dialogs.openFile", M::Dialogs},
-    {"web.dialogs.saveFile", M::Dialogs},
-    {"web.dialogs.selectFolder", M::Dialogs},
-    {"web.shell.execute", M::Shell},
-    {"web.shell.showInExplorer", M::Shell},
-    {"web.registry.readValue", M::Registry},
-    {"web.registry.writeValue", M::Registry},
-    {"web.registry.deleteValue", M::Registry},
-    {"web.registry.keyExists", M::Registry},
-    {"web.registry.deleteKey", M::Registry},
-    {"web.registry.valueExists", M::Registry},
-    {"web.appMenu.createMenu", M::Menus},
-    {"web.appMenu.updateMenu", M::Menus},
-    {"web.trayMenu.createMenu", M::Menus},
-    {"web.trayMenu.updateMenu", M::Menus},
+private:
+    std::unordered_map<std::string_view, const TPageFunction*> FRequests, FPlain;
 };
 
-constexpr std::string_view kTrayMenuCreate = "web.trayMenu.createMenu";
+// The page function of a message type, or of a plain message; nothing for neither.
+const TPageFunction* RouteOf(std::string_view type, bool plain) {
+    static const TRoutes routes;
+    return routes.Find(type, plain);
+}
 
-// Plain messages that name a directory getter.
-constexpr std::string_view kDirectoryGetters[] = {
-    "web.directory.getUserDesktopDir", "web.directory.getAppExeDir",     "web.directory.getAppDataDir",
-    "web.directory.getUserDocumentsDir", "web.directory.getTempDir",
-};
+constexpr const TPageFunction& kTrayMenuCreate = PageFunction("web.trayMenu.createMenu");
+constexpr const TPageFunction& kClose = PageFunction("web.app.close");
 
 constexpr std::string_view kOpenWithDefaultBrowser = "UserMain.OpenWithDefaultBrowser";
 constexpr std::string_view kOpenUrlNewWindow = "UserMain.OpenUrlNewWindow";
@@ -143,8 +75,6 @@ std::optional<std::string> DecodeUrlArgument(std::string_view text) {
 const std::string_view kCloseQueryScript =
     "if (typeof window.web !== \"undefined\" && typeof window.web.events !== \"undefined\" && "
     "typeof window.web.events.onCloseQuery === \"function\") { window.web.events.onCloseQuery(); }";
-
-std::span<const RouteEntry> RoutingTable() { return kRoutes; }
 
 void TMessageDispatcher::RegisterModule(ApiModule module, IApiNamespace& handlers) {
     if (module < ApiModule::Count) FModules[static_cast<std::size_t>(module)] = &handlers;
@@ -205,24 +135,22 @@ bool TMessageDispatcher::Dispatch(std::string_view message) noexcept {
 bool TMessageDispatcher::DispatchRequest(const rapidjson::Value& request) {
     const std::string type = TRequestReader(request).Text("type");
     if (type.empty()) return false;
-    for (const RouteEntry& route : kRoutes) {
-        if (route.type != type) continue;
-        IApiNamespace* handlers = ModuleFor(route.module);
-        if (handlers == nullptr) return false;  // nothing serves this area yet
-        if (route.type == kTrayMenuCreate) FHost.ShowTrayIcon();
-        return handlers->HandleAsync(route.type, request, AnswerNotice());
-    }
-    return false;
+    const TPageFunction* fn = RouteOf(type, false);
+    if (fn == nullptr || !fn->module) return false;
+    IApiNamespace* handlers = ModuleFor(*fn->module);
+    if (handlers == nullptr) return false;  // nothing serves this area yet
+    if (fn == &kTrayMenuCreate) FHost.ShowTrayIcon();
+    return handlers->HandleAsync(fn->type, request, AnswerNotice());
 }
 
 void TMessageDispatcher::DispatchPlain(std::string_view message) {
+    const TPageFunction* fn = RouteOf(message, true);
     if (message == "UserMain.DisplayAbout") {
         FHost.ShowAbout();
-    } else if (std::find(std::begin(kDirectoryGetters), std::end(kDirectoryGetters), message) !=
-               std::end(kDirectoryGetters)) {
-        if (IApiNamespace* directory = ModuleFor(ApiModule::Directory)) directory->HandlePlain(message);
-    } else if (message == "web.app.close") {
+    } else if (fn == &kClose) {
         FHost.CloseApplication();
+    } else if (fn != nullptr && fn->module) {
+        if (IApiNamespace* handlers = ModuleFor(*fn->module)) handlers->HandlePlain(fn->type);
     } else if (message == "web.events.triggerCloseQuery") {
         FHost.ExecuteScript(std::string(kCloseQueryScript));
     }

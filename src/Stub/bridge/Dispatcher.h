@@ -6,42 +6,16 @@
 // sees its answers in the order it asked.
 
 #include "bridge/BridgeHost.h"
+#include "bridge/PageApiTable.h"
 
 #include <array>
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace tessaloom {
-
-// The handler modules that requests are routed to, one per API area.
-enum class ApiModule : std::size_t {
-    Shell,      // web.shell.*
-    System,     // web.system.*
-    Directory,  // web.directory.* and the plain directory getters
-    Variables,  // web.variables.*
-    Files,      // web.files.* except the transfers
-    Downloads,  // web.files.download, downloadFromUrl, fetchToBase64, downloadBatch
-    App,        // web.app.*
-    Window,     // web.window.*
-    Browser,    // web.browser.*
-    Styles,     // web.styles.*
-    Dialogs,    // web.dialogs.*
-    Registry,   // web.registry.*
-    Menus,      // web.appMenu.*, web.trayMenu.*
-    Count
-};
-
-struct RouteEntry {
-    std::string_view type;
-    ApiModule module;
-};
-
-// Every request type, in the order the dispatcher compares them.
-std::span<const RouteEntry> RoutingTable();
 
 // The script run for "web.events.triggerCloseQuery": calls the page's
 // close-query handler when the page has installed one, and nothing else.

@@ -234,12 +234,27 @@ TDownloadApi::TDownloadApi(IBridgeHost& host, IMainThreadQueue& mainThread, IUse
                            std::string appFolder)
     : FHost(host), FDialogs(dialogs), FAppFolder(std::move(appFolder)), FRunner(host, mainThread) {}
 
+const TPageHandlers<TDownloadApi::Handler>& TDownloadApi::Handlers() {
+    static const TPageHandlers<Handler> handlers(ApiModule::Downloads, {
+        {PageFunction("web.files.download"),
+         [](TDownloadApi& api, const rapidjson::Value& request) -> Prepared {
+             return {api.HandleDownloadOperation(request), {}};
+         }},
+        {PageFunction("web.files.downloadFromUrl"),
+         [](TDownloadApi& api, const rapidjson::Value& request) { return api.DownloadFromUrl(request); }},
+        {PageFunction("web.files.fetchToBase64"),
+         [](TDownloadApi& api, const rapidjson::Value& request) { return api.FetchToBase64(request); }},
+        {PageFunction("web.files.downloadBatch"),
+         [](TDownloadApi& api, const rapidjson::Value& request) { return api.DownloadBatch(request); }},
+    });
+    return handlers;
+}
+
+std::vector<const TPageFunction*> TDownloadApi::HandledFunctions() const { return Handlers().Functions(); }
+
 TDownloadApi::Prepared TDownloadApi::Prepare(std::string_view type, const rapidjson::Value& request) {
-    if (type == "web.files.download") return {HandleDownloadOperation(request), {}};
-    if (type == "web.files.downloadFromUrl") return DownloadFromUrl(request);
-    if (type == "web.files.fetchToBase64") return FetchToBase64(request);
-    if (type == "web.files.downloadBatch") return DownloadBatch(request);
-    return {};
+    const auto* entry = Handlers().Find(type);
+    return entry == nullptr ? Prepared{} : entry->handler(*this, request);
 }
 
 void TDownloadApi::Handle(std::string_view type, const rapidjson::Value& request) {

@@ -8,6 +8,7 @@
 
 #include "bridge/BridgeHost.h"
 #include "bridge/HttpGet.h"
+#include "bridge/PageHandlers.h"
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,7 @@ public:
     void Handle(std::string_view type, const rapidjson::Value& request) override;
     // Transfers run on the module's thread; see IApiNamespace.
     bool HandleAsync(std::string_view type, const rapidjson::Value& request, std::function<void()> answered) override;
+    std::vector<const TPageFunction*> HandledFunctions() const override;
 
     // Strict Base64 (standard alphabet, "=" padding required); blanks and
     // line breaks between the characters are allowed. Anything else raises
@@ -76,6 +78,9 @@ private:
         std::string reply;
         TransferJob job;
     };
+
+    using Handler = Prepared (*)(TDownloadApi& api, const rapidjson::Value& request);
+    static const TPageHandlers<Handler>& Handlers();
 
     Prepared Prepare(std::string_view type, const rapidjson::Value& request);
     std::string HandleDownloadOperation(const rapidjson::Value& request);

@@ -194,33 +194,41 @@ void MoveFile(const fs::path& from, const fs::path& to) {
 TFilesApi::TFilesApi(IBridgeHost& host, std::string appFolder, const TMemoryFileStore& store)
     : FHost(host), FAppFolder(std::move(appFolder)), FStore(store) {}
 
-void TFilesApi::Handle(std::string_view type, const rapidjson::Value& request) {
-    if (type == "web.files.fileExists") FileExists(request);
-    else if (type == "web.files.writeTextFile") WriteTextFile(request);
-    else if (type == "web.files.readTextFile") ReadTextFile(request);
-    else if (type == "web.files.deleteFile") DeleteFile(request, "filePath", "File could not be deleted");
-    else if (type == "web.files.fileErase") DeleteFile(request, "fileName", "File could not be erased");
-    else if (type == "web.files.fileCopy") FileCopy(request);
-    else if (type == "web.files.fileRename") FileRename(request);
-    else if (type == "web.files.fileSize") FileSize(request);
-    else if (type == "web.files.extractFile") ExtractFileFromVFS(request);
+const TPageHandlers<TFilesApi::Handler>& TFilesApi::Handlers() {
+    static const TPageHandlers<Handler> handlers(ApiModule::Files, {
+        {PageFunction("web.files.fileExists"), &TFilesApi::FileExists},
+        {PageFunction("web.files.writeTextFile"), &TFilesApi::WriteTextFile},
+        {PageFunction("web.files.readTextFile"), &TFilesApi::ReadTextFile},
+        {PageFunction("web.files.deleteFile"), &TFilesApi::DeleteFile},
+        {PageFunction("web.files.fileErase"), &TFilesApi::FileErase},
+        {PageFunction("web.files.fileCopy"), &TFilesApi::FileCopy},
+        {PageFunction("web.files.fileRename"), &TFilesApi::FileRename},
+        {PageFunction("web.files.fileSize"), &TFilesApi::FileSize},
+        {PageFunction("web.files.extractFile"), &TFilesApi::ExtractFileFromVFS},
+    });
+    return handlers;
 }
 
-void TFilesApi::Answer(const rapidjson::Value& request, ReplyFamily family,
-                       std::initializer_list<std::string_view> required, const RequestWork& work) {
-    AnswerRequest(FHost, request, family, required, work);
+void TFilesApi::Handle(std::string_view type, const rapidjson::Value& request) {
+    if (const auto* entry = Handlers().Find(type)) (this->*entry->handler)(*entry->fn, request);
+}
+
+std::vector<const TPageFunction*> TFilesApi::HandledFunctions() const { return Handlers().Functions(); }
+
+void TFilesApi::Answer(const TPageFunction& fn, const rapidjson::Value& request, const RequestWork& work) {
+    AnswerRequest(FHost, request, fn, work);
 }
 
 std::string TFilesApi::Resolve(std::string_view path) const { return ResolveAppPath(path, FAppFolder); }
 
-void TFilesApi::FileExists(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, {"filePath"}, [this](const TRequestReader& reader, const std::string& id) {
+void TFilesApi::FileExists(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
         return BooleanReply(id, IsFile(Resolve(reader.Text("filePath"))));
     });
 }
 
-void TFilesApi::WriteTextFile(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, {"filePath"}, [this](const TRequestReader& reader, const std::string& id) {
+void TFilesApi::WriteTextFile(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
         const fs::path path = Resolve(reader.Text("filePath"));
         const std::string contents = reader.Text("contents");
         CreateParentFolders(path);
@@ -229,8 +237,8 @@ void TFilesApi::WriteTextFile(const rapidjson::Value& request) {
     });
 }
 
-void TFilesApi::ReadTextFile(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Text, {"filePath"}, [this](const TRequestReader& reader, const std::string& id) {
+void TFilesApi::ReadTextFile(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
         const std::string sent = reader.Text("filePath");
         const fs::path path = Resolve(sent);
         // The page sees its own spelling of the path here.
@@ -243,8 +251,17 @@ void TFilesApi::ReadTextFile(const rapidjson::Value& request) {
     });
 }
 
-void TFilesApi::DeleteFile(const rapidjson::Value& request, std::string_view member, std::string_view stillThereText) {
-    Answer(request, ReplyFamily::Boolean, {member},
+void TFilesApi::DeleteFile(const TPageFunction& fn, const rapidjson::Value& request) {
+    RemoveFile(fn, request, "filePath", "File could not be deleted");
+}
+
+void TFilesApi::FileErase(const TPageFunction& fn, const rapidjson::Value& request) {
+    RemoveFile(fn, request, "fileName", "File could not be erased");
+}
+
+void TFilesApi::RemoveFile(const TPageFunction& fn, const rapidjson::Value& request, std::string_view member,
+                           std::string_view stillThereText) {
+    Answer(fn, request,
            [this, member, stillThereText](const TRequestReader& reader, const std::string& id) {
                const std::string path = Resolve(reader.Text(member));
                if (!IsFile(path)) return FailureReply(id, ReplyFamily::Boolean, "File not found: " + path);
@@ -256,8 +273,8 @@ void TFilesApi::DeleteFile(const rapidjson::Value& request, std::string_view mem
            });
 }
 
-void TFilesApi::FileCopy(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, {"sourceFile", "destinationFile"},
+void TFilesApi::FileCopy(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request,
            [this](const TRequestReader& reader, const std::string& id) {
                const std::string source = Resolve(reader.Text("sourceFile"));
                const std::string destination = Resolve(reader.Text("destinationFile"));
@@ -274,8 +291,8 @@ void TFilesApi::FileCopy(const rapidjson::Value& request) {
            });
 }
 
-void TFilesApi::FileRename(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, {"oldFileName", "newFileName"},
+void TFilesApi::FileRename(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request,
            [this](const TRequestReader& reader, const std::string& id) {
                const std::string from = Resolve(reader.Text("oldFileName"));
                const std::string to = Resolve(reader.Text("newFileName"));
@@ -288,8 +305,8 @@ void TFilesApi::FileRename(const rapidjson::Value& request) {
            });
 }
 
-void TFilesApi::FileSize(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Number, {"filePath"}, [this](const TRequestReader& reader, const std::string& id) {
+void TFilesApi::FileSize(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
         const std::string path = Resolve(reader.Text("filePath"));
         if (!IsFile(path)) return FailureReply(id, ReplyFamily::Number, "File not found: " + path);
         // The size comes from the file's metadata, which needs no read
@@ -301,8 +318,8 @@ void TFilesApi::FileSize(const rapidjson::Value& request) {
     });
 }
 
-void TFilesApi::ExtractFileFromVFS(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::ResultObject, {"sourceFile", "targetFile"},
+void TFilesApi::ExtractFileFromVFS(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request,
            [this](const TRequestReader& reader, const std::string& id) {
                const std::string source = reader.Text("sourceFile");
                std::string target = ReplaceChar(reader.Text("targetFile"), '\\', '/');

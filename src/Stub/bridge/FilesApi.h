@@ -4,6 +4,7 @@
 // in-memory store onto disk. The transfers of the namespace are elsewhere.
 
 #include "bridge/BridgeHost.h"
+#include "bridge/PageHandlers.h"
 #include "bridge/RequestHandler.h"
 #include "bridge/ScriptReply.h"
 
@@ -25,21 +26,27 @@ public:
     TFilesApi(IBridgeHost& host, std::string appFolder, const TMemoryFileStore& store);
 
     void Handle(std::string_view type, const rapidjson::Value& request) override;
+    std::vector<const TPageFunction*> HandledFunctions() const override;
 
 private:
-    // The shared handler pattern, answered through this module's host.
-    void Answer(const rapidjson::Value& request, ReplyFamily family, std::initializer_list<std::string_view> required,
-                const RequestWork& work);
+    using Handler = void (TFilesApi::*)(const TPageFunction& fn, const rapidjson::Value& request);
+    static const TPageHandlers<Handler>& Handlers();
 
-    void FileExists(const rapidjson::Value& request);
-    void WriteTextFile(const rapidjson::Value& request);
-    void ReadTextFile(const rapidjson::Value& request);
+    // The shared handler pattern, answered through this module's host.
+    void Answer(const TPageFunction& fn, const rapidjson::Value& request, const RequestWork& work);
+
+    void FileExists(const TPageFunction& fn, const rapidjson::Value& request);
+    void WriteTextFile(const TPageFunction& fn, const rapidjson::Value& request);
+    void ReadTextFile(const TPageFunction& fn, const rapidjson::Value& request);
+    void DeleteFile(const TPageFunction& fn, const rapidjson::Value& request);
+    void FileErase(const TPageFunction& fn, const rapidjson::Value& request);
     // deleteFile and fileErase differ only in the member and one text.
-    void DeleteFile(const rapidjson::Value& request, std::string_view member, std::string_view stillThereText);
-    void FileCopy(const rapidjson::Value& request);
-    void FileRename(const rapidjson::Value& request);
-    void FileSize(const rapidjson::Value& request);
-    void ExtractFileFromVFS(const rapidjson::Value& request);
+    void RemoveFile(const TPageFunction& fn, const rapidjson::Value& request, std::string_view member,
+                    std::string_view stillThereText);
+    void FileCopy(const TPageFunction& fn, const rapidjson::Value& request);
+    void FileRename(const TPageFunction& fn, const rapidjson::Value& request);
+    void FileSize(const TPageFunction& fn, const rapidjson::Value& request);
+    void ExtractFileFromVFS(const TPageFunction& fn, const rapidjson::Value& request);
 
     std::string Resolve(std::string_view path) const;
 

@@ -7,8 +7,9 @@
 
 namespace tessaloom {
 
-void AnswerRequest(IBridgeHost& host, const rapidjson::Value& request, ReplyFamily family,
-                   std::initializer_list<std::string_view> required, const RequestWork& work) noexcept {
+void AnswerRequest(IBridgeHost& host, const rapidjson::Value& request, const TPageFunction& fn,
+                   const RequestWork& work) noexcept {
+    const ReplyFamily family = fn.family.value_or(ReplyFamily::Boolean);
     try {
         const TRequestReader reader(request);
         const std::string callbackId = reader.Text("callbackId");
@@ -16,7 +17,8 @@ void AnswerRequest(IBridgeHost& host, const rapidjson::Value& request, ReplyFami
         std::string script;
         try {
             const bool missing =
-                std::any_of(required.begin(), required.end(), [&](std::string_view name) { return reader.Text(name).empty(); });
+                std::any_of(fn.members.begin(), fn.members.end(),
+                            [&](const TPageMember& member) { return member.required && reader.Text(member.name).empty(); });
             script = missing ? FailureReply(callbackId, family, kMissingParameters) : work(reader, callbackId);
         } catch (const std::exception& error) {
             script = FailureReply(callbackId, family, error.what());

@@ -116,37 +116,45 @@ std::string FormatVariablesFile(const std::map<std::string, std::string>& variab
 TVariablesApi::TVariablesApi(IBridgeHost& host, std::string appFolder)
     : FHost(host), FAppFolder(std::move(appFolder)) {}
 
+const TPageHandlers<TVariablesApi::Handler>& TVariablesApi::Handlers() {
+    static const TPageHandlers<Handler> handlers(ApiModule::Variables, {
+        {PageFunction("web.variables.setVar"), &TVariablesApi::SetVar},
+        {PageFunction("web.variables.getVar"), &TVariablesApi::GetVar},
+        {PageFunction("web.variables.getAllVars"), &TVariablesApi::GetAllVars},
+        {PageFunction("web.variables.saveVariables"), &TVariablesApi::SaveVariables},
+        {PageFunction("web.variables.loadVariables"), &TVariablesApi::LoadVariables},
+        {PageFunction("web.variables.clearVariables"), &TVariablesApi::ClearVariables},
+    });
+    return handlers;
+}
+
 void TVariablesApi::Handle(std::string_view type, const rapidjson::Value& request) {
-    if (type == "web.variables.setVar") SetVar(request);
-    else if (type == "web.variables.getVar") GetVar(request);
-    else if (type == "web.variables.getAllVars") GetAllVars(request);
-    else if (type == "web.variables.saveVariables") SaveVariables(request);
-    else if (type == "web.variables.loadVariables") LoadVariables(request);
-    else if (type == "web.variables.clearVariables") ClearVariables(request);
+    if (const auto* entry = Handlers().Find(type)) (this->*entry->handler)(*entry->fn, request);
 }
 
-void TVariablesApi::Answer(const rapidjson::Value& request, ReplyFamily family,
-                           std::initializer_list<std::string_view> required, const RequestWork& work) {
-    AnswerRequest(FHost, request, family, required, work);
+std::vector<const TPageFunction*> TVariablesApi::HandledFunctions() const { return Handlers().Functions(); }
+
+void TVariablesApi::Answer(const TPageFunction& fn, const rapidjson::Value& request, const RequestWork& work) {
+    AnswerRequest(FHost, request, fn, work);
 }
 
-void TVariablesApi::SetVar(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, {"varName"}, [this](const TRequestReader& reader, const std::string& id) {
+void TVariablesApi::SetVar(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
         FVariables.insert_or_assign(reader.Text("varName"), reader.Text("varValue"));
         return BooleanReply(id, true);
     });
 }
 
-void TVariablesApi::GetVar(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::ValueOrNull, {"varName"},
+void TVariablesApi::GetVar(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request,
            [this](const TRequestReader& reader, const std::string& id) {
                const auto it = FVariables.find(reader.Text("varName"));
                return it == FVariables.end() ? NullReply(id) : TextReply(id, it->second);
            });
 }
 
-void TVariablesApi::GetAllVars(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::ValueOrNull, {}, [this](const TRequestReader&, const std::string& id) {
+void TVariablesApi::GetAllVars(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [this](const TRequestReader&, const std::string& id) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         writer.StartArray();
@@ -164,8 +172,8 @@ void TVariablesApi::GetAllVars(const rapidjson::Value& request) {
     });
 }
 
-void TVariablesApi::SaveVariables(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, {"fileName"}, [this](const TRequestReader& reader, const std::string& id) {
+void TVariablesApi::SaveVariables(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
         const fs::path path = ResolveAppPath(reader.Text("fileName"), FAppFolder);
         CreateParentFolders(path);
         // Written beside the target and moved into place: a full disk or a
@@ -197,8 +205,8 @@ std::size_t TVariablesApi::ApplyVariablesFile(std::string_view bytes) {
     return applied;
 }
 
-void TVariablesApi::LoadVariables(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, {"fileName"}, [this](const TRequestReader& reader, const std::string& id) {
+void TVariablesApi::LoadVariables(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
         const std::string path = ResolveAppPath(reader.Text("fileName"), FAppFolder);
         std::error_code ec;
         if (!fs::is_regular_file(path, ec))
@@ -209,8 +217,8 @@ void TVariablesApi::LoadVariables(const rapidjson::Value& request) {
     });
 }
 
-void TVariablesApi::ClearVariables(const rapidjson::Value& request) {
-    Answer(request, ReplyFamily::Boolean, {}, [this, &request](const TRequestReader& reader, const std::string& id) {
+void TVariablesApi::ClearVariables(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(fn, request, [this, &request](const TRequestReader& reader, const std::string& id) {
         const auto cleared = [&id](std::size_t count) {
             return ReplyScript(id, {TScriptLiteral::Boolean(true),
                                     TScriptLiteral::Text(std::to_string(count) + " variables cleared")});

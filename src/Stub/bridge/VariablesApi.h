@@ -5,6 +5,7 @@
 // back.
 
 #include "bridge/BridgeHost.h"
+#include "bridge/PageHandlers.h"
 #include "bridge/RequestHandler.h"
 #include "bridge/ScriptReply.h"
 
@@ -25,18 +26,21 @@ public:
     TVariablesApi(IBridgeHost& host, std::string appFolder);
 
     void Handle(std::string_view type, const rapidjson::Value& request) override;
+    std::vector<const TPageFunction*> HandledFunctions() const override;
 
 private:
-    // The shared handler pattern, answered through this module's host.
-    void Answer(const rapidjson::Value& request, ReplyFamily family, std::initializer_list<std::string_view> required,
-                const RequestWork& work);
+    using Handler = void (TVariablesApi::*)(const TPageFunction& fn, const rapidjson::Value& request);
+    static const TPageHandlers<Handler>& Handlers();
 
-    void SetVar(const rapidjson::Value& request);
-    void GetVar(const rapidjson::Value& request);
-    void GetAllVars(const rapidjson::Value& request);
-    void SaveVariables(const rapidjson::Value& request);
-    void LoadVariables(const rapidjson::Value& request);
-    void ClearVariables(const rapidjson::Value& request);
+    // The shared handler pattern, answered through this module's host.
+    void Answer(const TPageFunction& fn, const rapidjson::Value& request, const RequestWork& work);
+
+    void SetVar(const TPageFunction& fn, const rapidjson::Value& request);
+    void GetVar(const TPageFunction& fn, const rapidjson::Value& request);
+    void GetAllVars(const TPageFunction& fn, const rapidjson::Value& request);
+    void SaveVariables(const TPageFunction& fn, const rapidjson::Value& request);
+    void LoadVariables(const TPageFunction& fn, const rapidjson::Value& request);
+    void ClearVariables(const TPageFunction& fn, const rapidjson::Value& request);
 
     // Applies the lines of a variables file; returns how many set a variable.
     std::size_t ApplyVariablesFile(std::string_view bytes);

@@ -1,0 +1,137 @@
+// The page API table against what is built from it: the generated script
+// (compared with a saved copy, so a table change that alters the page's text
+// shows up here), the routing, and the handlers the modules register.
+
+#include "bridge/AppApi.h"
+#include "bridge/DirectoryApi.h"
+#include "bridge/Dispatcher.h"
+#include "bridge/DownloadApi.h"
+#include "bridge/FilesApi.h"
+#include "bridge/PageApiTable.h"
+#include "bridge/VariablesApi.h"
+#include "bridge/WebAPIGenerator.h"
+#include "content/MemoryFileStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaloom {
+namespace {
+
+class SilentHost : public IBridgeHost, public IMainThreadQueue, public IUserDialogs {
+public:
+    void ExecuteScript(const std::string&) override {}
+    void ShowAbout() override {}
+    void CloseApplication() override {}
+    void OpenWithDefaultBrowser(const std::string&) override {}
+    void OpenUrlNewWindow(const std::string&) override {}
+    void ShowTrayIcon() override {}
+    void PostToMainThread(std::function<void()>) override {}
+    std::optional<std::string> SelectFolder() override { return std::nullopt; }
+    bool ConfirmOverwrite(const std::string&) override { return false; }
+};
+
+// Records which module each message reached.
+class RecordingModule : public IApiNamespace {
+public:
+    RecordingModule(std::vector<std::pair<ApiModule, std::string>>& log, ApiModule module) : FLog(log), FModule(module) {}
+    void Handle(std::string_view type, const rapidjson::Value&) override { FLog.emplace_back(FModule, type); }
+    void HandlePlain(std::string_view message) override { FLog.emplace_back(FModule, message); }
+
+private:
+    std::vector<std::pair<ApiModule, std::string>>& FLog;
+    ApiModule FModule;
+};
+
+TEST(PageApiTableTest, GeneratedScriptIsTheSavedOne) {
+    std::ifstream file(TESSALOOM_WEBAPI_FIXTURE, std::ios::binary);
+    ASSERT_TRUE(file) << TESSALOOM_WEBAPI_FIXTURE;
+    std::ostringstream saved;
+    saved << file.rdbuf();
+    // Compared as a whole: the page must not see a single byte change.
+    EXPECT_TRUE(TWebAPIGenerator::GenerateWebAPIJavaScript() == saved.str())
+        << "the generated window.web script differs from " << TESSALOOM_WEBAPI_FIXTURE;
+}
+
+TEST(PageApiTableTest, EveryFunctionWithAModuleIsRoutedThere) {
+    std::vector<std::pair<ApiModule, std::string>> log;
+    SilentHost host;
+    TMessageDispatcher dispatcher(host);
+    std::vector<std::unique_ptr<RecordingModule>> modules;
+    for (std::size_t m = 0; m < static_cast<std::size_t>(ApiModule::Count); ++m) {
+        modules.push_back(std::make_unique<RecordingModule>(log, static_cast<ApiModule>(m)));
+        dispatcher.RegisterModule(static_cast<ApiModule>(m), *modules.back());
+    }
+    for (const TPageFunction& fn : PageFunctions()) {
+        if (!fn.module) continue;
+        log.clear();
+        const std::string type(fn.type);
+        dispatcher.WVBrowser1WebMessageReceived(fn.IsPlainMessage() ? type
+                                                                    : R"({"type":")" + type + R"(","callbackId":"cb"})");
+        const std::vector<std::pair<ApiModule, std::string>> expected{{*fn.module, type}};
+        EXPECT_EQ(log, expected) << type;
+    }
+}
+
+// Every handler a module registers answers a function the dispatcher routes
+// to that module, and the functions nobody answers yet are exactly these.
+TEST(PageApiTableTest, HandlersMatchTheTable) {
+    SilentHost host;
+    const std::filesystem::path app = std::filesystem::temp_directory_path();
+    TMemoryFileStore store("{5A0B6C1D-2E3F-4A5B-8C7D-9E0F1A2B3C4D}", app, nullptr);
+    TAppApi appApi(host, {});
+    TFilesApi files(host, app.string() + "/", store);
+    TDirectoryApi directory(host, {});
+    TVariablesApi variables(host, app.string() + "/");
+    TDownloadApi downloads(host, host, host, app.string() + "/");
+    const std::pair<ApiModule, const IApiNamespace*> modules[] = {
+        {ApiModule::App, &appApi},
+        {ApiModule::Files, &files},
+        {ApiModule::Directory, &directory},
+        {ApiModule::Variables, &variables},
+        {ApiModule::Downloads, &downloads},
+    };
+
+    std::set<std::string_view> handled;
+    for (const auto& [module, api] : modules) {
+        for (const TPageFunction* fn : api->HandledFunctions()) {
+            ASSERT_NE(fn, nullptr);
+            EXPECT_EQ(FindPageFunction(fn->type), fn) << fn->type;
+            EXPECT_EQ(fn->module, module) << fn->type << " is answered by a module it is not routed to";
+            EXPECT_TRUE(fn->family) << fn->type << " has a handler but no reply family";
+            EXPECT_TRUE(handled.insert(fn->type).second) << fn->type << " has two handlers";
+        }
+    }
+
+    std::vector<std::string_view> unanswered;
+    for (const TPageFunction& fn : PageFunctions())
+        if (fn.module && !handled.contains(fn.type)) unanswered.push_back(fn.type);
+    // Adding a handler removes its function here.
+    const std::vector<std::string_view> notBuiltYet{
+        "web.dialogs.saveFile", "web.dialogs.openFile", "web.dialogs.selectFolder", "web.shell.command",
+        "web.shell.execute", "web.shell.showInExplorer", "web.system.notification", "web.system.getSysInfo",
+        "web.window.getTitle", "web.window.setTitle", "web.window.getSize", "web.window.setSize",
+        "web.window.getState", "web.window.setState", "web.window.getBorder", "web.window.setBorder",
+        "web.window.getRoundedCorners", "web.window.setRoundedCorners", "web.registry.readValue",
+        "web.registry.writeValue", "web.registry.deleteValue", "web.registry.keyExists", "web.registry.valueExists",
+        "web.registry.deleteKey", "web.appMenu.createMenu", "web.appMenu.updateMenu", "web.trayMenu.createMenu",
+        "web.trayMenu.updateMenu", "web.app.showAbout", "web.app.windowMaximize", "web.app.windowMinimize",
+        "web.app.windowRestore", "web.app.enterFullScreen", "web.app.exitFullScreen", "web.app.isFullScreen",
+        "web.browser.navigate", "web.browser.back", "web.browser.forward", "web.browser.home", "web.browser.reload",
+        "web.browser.reloadNoCache", "web.browser.getCurrentUrl", "web.browser.getPageTitle", "web.browser.canGoBack",
+        "web.browser.canGoForward", "web.browser.stop", "web.browser.getUserAgent", "web.browser.setUserAgent",
+        "web.browser.getZoom", "web.browser.setZoom", "web.styles.getStyle", "web.styles.setStyle",
+        "web.styles.listStyles", "web.styles.loadStyleFromFile",
+    };
+    EXPECT_EQ(unanswered, notBuiltYet);
+}
+
+} // namespace
+} // namespace tessaloom

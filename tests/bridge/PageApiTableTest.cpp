@@ -7,6 +7,7 @@
 #include "bridge/Dispatcher.h"
 #include "bridge/DownloadApi.h"
 #include "bridge/FilesApi.h"
+#include "bridge/PageApiDocs.h"
 #include "bridge/PageApiTable.h"
 #include "bridge/VariablesApi.h"
 #include "bridge/WebAPIGenerator.h"
@@ -50,14 +51,32 @@ private:
     ApiModule FModule;
 };
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 TEST(PageApiTableTest, GeneratedScriptIsTheSavedOne) {
-    std::ifstream file(TESSALOOM_WEBAPI_FIXTURE, std::ios::binary);
-    ASSERT_TRUE(file) << TESSALOOM_WEBAPI_FIXTURE;
-    std::ostringstream saved;
-    saved << file.rdbuf();
     // Compared as a whole: the page must not see a single byte change.
-    EXPECT_TRUE(TWebAPIGenerator::GenerateWebAPIJavaScript() == saved.str())
+    EXPECT_TRUE(TWebAPIGenerator::GenerateWebAPIJavaScript() == ReadFile(TESSALOOM_WEBAPI_FIXTURE))
         << "the generated window.web script differs from " << TESSALOOM_WEBAPI_FIXTURE;
+}
+
+TEST(PageApiTableTest, CheckedInReferencesAreUpToDate) {
+    const std::string docs = TESSALOOM_DOCS_DIR;
+    const struct {
+        std::string path;
+        std::string generated;
+    } references[] = {
+        {docs + "/page-api.md", PageApiMarkdown()},
+        {docs + "/web.d.ts", PageApiTypeScript()},
+    };
+    for (const auto& reference : references)
+        EXPECT_TRUE(ReadFile(reference.path) == reference.generated)
+            << reference.path << " is not what the page API table gives; regenerate it with "
+            << "`cmake --build <build folder> --target page_api_docs`";
 }
 
 TEST(PageApiTableTest, EveryFunctionWithAModuleIsRoutedThere) {

@@ -1,0 +1,126 @@
+// Generated from the page API table (src/Stub/bridge/PageApiTable.h) by tessaloom-page-api-docs;
+// do not edit by hand.
+
+interface TessaloomWeb {
+  dialogs: {
+    saveFile(options?: { title?: string; fileName?: string; fileTypes?: string; overwritePrompt?: boolean; }): Promise<unknown>;
+    openFile(options?: { title?: string; fileName?: string; fileTypes?: string; }): Promise<unknown>;
+    selectFolder(options?: { title?: string; }): Promise<unknown>;
+  };
+  files: {
+    extractFile(options: { sourceFile: string; targetFile: string; }): Promise<{ success: true; [member: string]: unknown }>;
+    fileExists(options: { filePath: string; }): Promise<boolean>;
+    writeTextFile(options: { filePath: string; contents?: string; }): Promise<boolean>;
+    readTextFile(options: { filePath: string; }): Promise<string>;
+    deleteFile(options: { filePath: string; }): Promise<boolean>;
+    fileCopy(options: { sourceFile: string; destinationFile: string; }): Promise<boolean>;
+    fileErase(options: { fileName: string; }): Promise<boolean>;
+    fileSize(options: { filePath: string; }): Promise<number>;
+    fileRename(options: { oldFileName: string; newFileName: string; }): Promise<boolean>;
+    download(options: { data: string; filename: string; path?: string; overwrite?: boolean; }): Promise<{ success: true; [member: string]: unknown }>;
+    downloadFromUrl(options: { url: string; filePath: string; overwrite?: boolean; timeout?: number; headers?: Record<string, string>; }): Promise<{ success: true; [member: string]: unknown }>;
+    fetchToBase64(options: string | { url: string; timeout?: number; headers?: Record<string, string>; }): Promise<string>;
+    downloadBatch(options: { downloads?: unknown[]; overwrite?: boolean; parallel?: number; timeout?: number; stopOnError?: boolean; onProgress?: (completed: number, total: number, current: unknown) => void; }): Promise<unknown[]>;
+  };
+  directory: {
+    getUserDesktopDir(): Promise<string>;
+    getAppExeDir(): Promise<string>;
+    getAppDataDir(): Promise<string>;
+    getUserDocumentsDir(): Promise<string>;
+    getTempDir(): Promise<string>;
+    listFiles(options: { dirPath: string; fileMask?: string; allDirs?: boolean; }): Promise<unknown[]>;
+    dirExists(options: { dirPath: string; }): Promise<boolean>;
+    createDir(options: { dirPath: string; }): Promise<boolean>;
+    deleteDir(options: { dirPath: string; }): Promise<boolean>;
+    deleteDirRecursively(options: { dirPath: string; }): Promise<boolean>;
+  };
+  shell: {
+    command(options: { command?: string; workingDir?: string; showWindow?: boolean; windowBehavior?: number; }): Promise<unknown>;
+    execute(options: { filePath?: string; arguments?: string; workingDir?: string; }): Promise<unknown>;
+    showInExplorer(options: { filePath?: string; }): Promise<unknown>;
+  };
+  system: {
+    notification(options: { name?: string; title?: string; message?: string; }): Promise<unknown>;
+    getSysInfo(): Promise<Record<string, unknown>>;
+  };
+  window: {
+    getTitle(): Promise<unknown>;
+    setTitle(options: { title?: string; }): Promise<unknown>;
+    getSize(): Promise<unknown>;
+    setSize(options: { top?: number; left?: number; width?: number; height?: number; }): Promise<unknown>;
+    getState(): Promise<unknown>;
+    setState(options: { state?: string; }): Promise<unknown>;
+    getBorder(): Promise<unknown>;
+    setBorder(options: { border?: string; }): Promise<unknown>;
+    getRoundedCorners(): Promise<unknown>;
+    setRoundedCorners(options: { corners?: string; }): Promise<unknown>;
+  };
+  variables: {
+    setVar(name?: string, value?: string): Promise<unknown>;
+    getVar(name?: string): Promise<string | null>;
+    getAllVars(): Promise<unknown[]>;
+    saveVariables(fileName?: string): Promise<boolean>;
+    loadVariables(fileName?: string): Promise<boolean>;
+    clearVariables(variableNames?: string): Promise<boolean>;
+  };
+  registry: {
+    readValue(options: { rootKey?: string; keyPath?: string; valueName?: string; }): Promise<unknown>;
+    writeValue(options: { rootKey?: string; keyPath?: string; valueName?: string; value?: string; valueType?: string; }): Promise<unknown>;
+    deleteValue(options: { rootKey?: string; keyPath?: string; valueName?: string; }): Promise<unknown>;
+    keyExists(options: { rootKey?: string; keyPath?: string; }): Promise<unknown>;
+    valueExists(options: { rootKey?: string; keyPath?: string; valueName?: string; }): Promise<unknown>;
+    deleteKey(options: { rootKey?: string; keyPath?: string; }): Promise<unknown>;
+  };
+  appMenu: {
+    createMenu(options: { items?: unknown; }): Promise<unknown>;
+    updateMenu(options: { items?: unknown[]; }): Promise<unknown>;
+  };
+  trayMenu: {
+    createMenu(options: { items?: unknown; }): Promise<unknown>;
+    updateMenu(options: { items?: unknown[]; }): Promise<unknown>;
+  };
+  app: {
+    close(): Promise<true>;
+    getCmdArgs(): Promise<string[]>;
+    showAbout(): Promise<unknown>;
+    windowMaximize(): Promise<unknown>;
+    windowMinimize(): Promise<unknown>;
+    windowRestore(): Promise<unknown>;
+    enterFullScreen(): Promise<unknown>;
+    exitFullScreen(): Promise<unknown>;
+    isFullScreen(): Promise<unknown>;
+  };
+  browser: {
+    navigate(url?: unknown): Promise<unknown>;
+    back(): Promise<unknown>;
+    forward(): Promise<unknown>;
+    home(): Promise<unknown>;
+    reload(): Promise<unknown>;
+    reloadNoCache(): Promise<unknown>;
+    getCurrentUrl(): Promise<unknown>;
+    getPageTitle(): Promise<unknown>;
+    canGoBack(): Promise<unknown>;
+    canGoForward(): Promise<unknown>;
+    stop(): Promise<unknown>;
+    getUserAgent(): Promise<unknown>;
+    setUserAgent(userAgent?: unknown): Promise<unknown>;
+    getZoom(): Promise<unknown>;
+    setZoom(zoomFactor?: unknown): Promise<unknown>;
+  };
+  events: {
+    onNotificationClick: ((...args: unknown[]) => void) | null;
+    onAppMenuItemClick: ((...args: unknown[]) => void) | null;
+    onTrayMenuItemClick: ((...args: unknown[]) => void) | null;
+    onCloseQuery: ((...args: unknown[]) => void) | null;
+  };
+  styles: {
+    getStyle(): Promise<unknown>;
+    setStyle(styleName?: unknown): Promise<unknown>;
+    listStyles(): Promise<unknown>;
+    loadStyleFromFile(filePath?: unknown): Promise<unknown>;
+  };
+}
+
+interface Window {
+  web: TessaloomWeb;
+}

@@ -16,12 +16,23 @@
 namespace tessaloom {
 namespace {
 
+// Answers in the text family and requires a type, whatever the request.
+constexpr TPageFunction kReadEverything{
+    .type = "web.fuzz.readEverything",
+    .section = {},
+    .params = "",
+    .shape = {},
+    .callbackParams = "",
+    .members = {TPageMember{.name = "type", .property = "type", .required = true}},
+    .family = ReplyFamily::Text,
+};
+
 class ReadingModule : public IApiNamespace {
 public:
     explicit ReadingModule(IBridgeHost& host) : FHost(host) {}
 
     void Handle(std::string_view, const rapidjson::Value& request) override {
-        AnswerRequest(FHost, request, ReplyFamily::Text, {"type"}, [&request](const TRequestReader& reader, const std::string& id) {
+        AnswerRequest(FHost, request, kReadEverything, [&request](const TRequestReader& reader, const std::string& id) {
             std::string texts;
             for (auto it = request.MemberBegin(); it != request.MemberEnd(); ++it) {
                 const std::string_view name(it->name.GetString(), it->name.GetStringLength());

@@ -22,15 +22,15 @@ void Put(std::string& out, std::size_t at, std::uint64_t value, std::size_t widt
     for (std::size_t i = 0; i < width; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-struct ElfSectionSpec {
+struct CraftedSection {
     std::string name;
     std::uint32_t type = kProgBits;
     std::string bytes;
     std::uint64_t sizeOverride = 0;  // a size other than the bytes' own, when not 0
 };
 
-struct ElfSpec {
-    std::vector<ElfSectionSpec> sections;  // after the null section and before the name table
+struct CraftedElf {
+    std::vector<CraftedSection> sections;  // after the null section and before the name table
     std::uint32_t nameTableType = kStrTab;
     std::uint64_t nameTableSizeOverride = 0;
     // Section count and name table index kept in section 0, as files with
@@ -40,21 +40,21 @@ struct ElfSpec {
 
 // A little-endian 64-bit ELF file: header, the sections' bytes, the name
 // table, then the section header table.
-std::string BuildElf(const ElfSpec& spec) {
+std::string BuildElf(const CraftedElf& crafted) {
     std::string file(64, '\0');
     file.replace(0, 7, "\x7f" "ELF\x02\x01\x01");
-    std::vector<ElfSectionSpec> sections = spec.sections;
-    ElfSectionSpec names{".shstrtab", spec.nameTableType, {}, spec.nameTableSizeOverride};
+    std::vector<CraftedSection> sections = crafted.sections;
+    CraftedSection names{".shstrtab", crafted.nameTableType, {}, crafted.nameTableSizeOverride};
     names.bytes.push_back('\0');
     std::vector<std::uint64_t> nameOffsets;
     sections.push_back(names);
-    for (const ElfSectionSpec& s : sections) {
+    for (const CraftedSection& s : sections) {
         nameOffsets.push_back(sections.back().bytes.size());
         sections.back().bytes += s.name + '\0';
     }
 
     std::vector<std::uint64_t> offsets;
-    for (const ElfSectionSpec& s : sections) {
+    for (const CraftedSection& s : sections) {
         offsets.push_back(file.size());
         if (s.type != kElfNoBits) file += s.bytes;
     }
@@ -64,7 +64,7 @@ std::string BuildElf(const ElfSpec& spec) {
     file.resize(table + count * 64, '\0');
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const std::size_t at = table + (i + 1) * 64;
-        const ElfSectionSpec& s = sections[i];
+        const CraftedSection& s = sections[i];
         Put(file, at, nameOffsets[i], 4);
         Put(file, at + 4, s.type, 4);
         Put(file, at + 24, offsets[i], 8);
@@ -73,7 +73,7 @@ std::string BuildElf(const ElfSpec& spec) {
     Put(file, 40, table, 8);   // e_shoff
     Put(file, 52, 64, 2);      // e_ehsize
     Put(file, 58, 64, 2);      // e_shentsize
-    if (spec.extendedNumbering) {
+    if (crafted.extendedNumbering) {
         Put(file, 60, 0, 2);
         Put(file, 62, 0xFFFF, 2);
         Put(file, table + 32, count, 8);      // section 0's sh_size
@@ -95,16 +95,16 @@ protected:
 
     TempDir FDir;
     const std::vector<Resource> FResources{{"RCDATA", "SETTINGS", "settings bytes"}};
-    const ElfSectionSpec FResourceSection{std::string(kResourceSectionName), kProgBits, EncodeResourceTable(FResources)};
+    const CraftedSection FResourceSection{std::string(kResourceSectionName), kProgBits, EncodeResourceTable(FResources)};
 };
 
 TEST_F(ExeImageTest, SectionsAndResourcesReadWithPlainAndExtendedNumbering) {
     for (const bool extended : {false, true}) {
         SCOPED_TRACE(extended ? "extended numbering" : "plain numbering");
-        ElfSpec spec;
-        spec.sections = {{".text", kProgBits, "code"}, {".bss", kElfNoBits, {}, 1u << 20}, FResourceSection};
-        spec.extendedNumbering = extended;
-        const std::string bytes = BuildElf(spec);
+        CraftedElf crafted;
+        crafted.sections = {{".text", kProgBits, "code"}, {".bss", kElfNoBits, {}, 1u << 20}, FResourceSection};
+        crafted.extendedNumbering = extended;
+        const std::string bytes = BuildElf(crafted);
         const auto path = Write(bytes);
 
         ExeFile file(path);
@@ -126,18 +126,18 @@ TEST_F(ExeImageTest, CountsBeyondTheFileAreFormatErrorsNotAllocations) {
     // Each of these once made the reader allocate the count it read, or die
     // of std::bad_alloc, before finding that the file is too short.
     constexpr std::uint64_t kHuge = std::uint64_t{1} << 62;
-    ElfSpec nobitsNames;
+    CraftedElf nobitsNames;
     nobitsNames.nameTableType = kElfNoBits;
     nobitsNames.nameTableSizeOverride = kHuge;
-    ElfSpec smallNobitsNames = nobitsNames;
+    CraftedElf smallNobitsNames = nobitsNames;
     smallNobitsNames.nameTableSizeOverride = 16;
-    ElfSpec nobitsResources;
+    CraftedElf nobitsResources;
     nobitsResources.sections = {FResourceSection};
     nobitsResources.sections[0].type = kElfNoBits;
     nobitsResources.sections[0].sizeOverride = kHuge;
-    ElfSpec hugeSection;
+    CraftedElf hugeSection;
     hugeSection.sections = {{".data", kProgBits, "x", kHuge}};
-    ElfSpec extended;
+    CraftedElf extended;
     extended.extendedNumbering = true;
     std::string hugeCount = BuildElf(extended);
     Put(hugeCount, hugeCount.size() - 2 * 64 + 32, kHuge, 8);  // section 0's count

@@ -5,31 +5,28 @@
 
 #include "bridge/BridgeHost.h"
 #include "bridge/PageHandlers.h"
+#include "bridge/RequestHandler.h"
 
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tessaloom {
 
-class TAppApi : public IApiNamespace {
+class TAppApi : public TApiModule<TAppApi> {
 public:
     // `arguments`: the program's full path, then the command-line parameters.
     TAppApi(IBridgeHost& host, std::vector<std::string> arguments)
-        : FHost(host), FArguments(std::move(arguments)) {}
-
-    void Handle(std::string_view type, const rapidjson::Value& request) override;
-    std::vector<const TPageFunction*> HandledFunctions() const override;
+        : TApiModule(host), FArguments(std::move(arguments)) {}
 
 private:
-    using Handler = void (TAppApi::*)(const rapidjson::Value& request);
+    friend class TApiModule<TAppApi>;
+    using Handler = void (TAppApi::*)(const TPageFunction& fn, const rapidjson::Value& request);
     static const TPageHandlers<Handler>& Handlers();
 
     // Replies the arguments joined with "|"; the page splits them again.
-    void GetCmdArgs(const rapidjson::Value& request);
+    void GetCmdArgs(const TPageFunction& fn, const rapidjson::Value& request);
 
-    IBridgeHost& FHost;
     const std::vector<std::string> FArguments;
 };
 

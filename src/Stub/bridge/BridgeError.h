@@ -4,14 +4,15 @@
 // answer their family's failure with its message, so the message is written
 // for the page.
 
-#include <stdexcept>
+#include "common/HostError.h"
+
 #include <string>
 
 namespace tessaloom {
 
-class TBridgeError : public std::runtime_error {
+class TBridgeError : public THostError {
 public:
-    explicit TBridgeError(const std::string& message) : std::runtime_error(message) {}
+    explicit TBridgeError(const std::string& message) : THostError(message) {}
 };
 
 } // namespace tessaloom

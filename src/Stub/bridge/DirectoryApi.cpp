@@ -3,6 +3,7 @@
 #include "bridge/AppPath.h"
 #include "bridge/BridgeError.h"
 #include "bridge/RequestReader.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 
 #include <unistd.h>
@@ -19,8 +20,6 @@ namespace tessaloom {
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void Fail(const std::error_code& ec) { throw TBridgeError(ec.message()); }
 
 bool IsFolder(const fs::path& path) {
     std::error_code ec;
@@ -101,7 +100,7 @@ void CollectFiles(const std::string& folder, std::string_view mask, bool allDirs
     std::error_code ec;
     std::vector<TFolderEntry> entries = ReadFolder(folder, ec);
     if (ec) {
-        if (top) Fail(ec);
+        if (top) ThrowSystemError(ec);
         return;
     }
     SortByName(entries);
@@ -187,7 +186,7 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
     return folded.find(U'.') == std::u32string::npos && MatchesWildcards(folded + U'.', pattern);
 }
 
-TDirectoryApi::TDirectoryApi(IBridgeHost& host, TDirectoryFolders folders) : FHost(host), FFolders(std::move(folders)) {}
+TDirectoryApi::TDirectoryApi(IBridgeHost& host, TDirectoryFolders folders) : TApiModule(host), FFolders(std::move(folders)) {}
 
 const TPageHandlers<TDirectoryApi::Handler>& TDirectoryApi::Handlers() {
     static const TPageHandlers<Handler> handlers(ApiModule::Directory, {
@@ -241,34 +240,30 @@ void TDirectoryApi::HandlePlain(std::string_view message) {
     }
 }
 
-void TDirectoryApi::Handle(std::string_view type, const rapidjson::Value& request) {
-    if (const auto* entry = Handlers().Find(type)) (this->*entry->handler)(*entry->fn, request);
-}
-
-void TDirectoryApi::Answer(const TPageFunction& fn, const rapidjson::Value& request, const Work& work) {
-    AnswerRequest(FHost, request, fn, [&](const TRequestReader& reader, const std::string& callbackId) {
+void TDirectoryApi::AnswerForFolder(const TPageFunction& fn, const rapidjson::Value& request, const Work& work) {
+    Answer(fn, request, [&](const TRequestReader& reader, const std::string& callbackId) {
         return work(reader, ResolveAppPath(reader.Text("dirPath"), FFolders.appExe), callbackId);
     });
 }
 
 void TDirectoryApi::DirExists(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
+    AnswerForFolder(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
         return BooleanReply(id, IsFolder(path));
     });
 }
 
 void TDirectoryApi::CreateDir(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
+    AnswerForFolder(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
         if (IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory already exists");
         std::error_code ec;
         fs::create_directories(path, ec);
-        if (ec) Fail(ec);
+        if (ec) ThrowSystemError(ec);
         return BooleanReply(id, IsFolder(path));
     });
 }
 
 void TDirectoryApi::DeleteDir(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
+    AnswerForFolder(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
         if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory does not exist");
         std::error_code ec;
         const std::vector<TFolderEntry> entries = ReadFolder(path, ec);
@@ -285,7 +280,7 @@ void TDirectoryApi::DeleteDir(const TPageFunction& fn, const rapidjson::Value& r
 }
 
 void TDirectoryApi::DeleteDirRecursively(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
+    AnswerForFolder(fn, request, [](const TRequestReader&, const std::string& path, const std::string& id) {
         if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Boolean, "Directory does not exist");
         // A link to a folder goes as the link: what it points to lies outside
         // the tree the page named and may hold anything, other users' data
@@ -308,20 +303,17 @@ void TDirectoryApi::DeleteDirRecursively(const TPageFunction& fn, const rapidjso
 }
 
 void TDirectoryApi::ListFiles(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [&request](const TRequestReader& reader, const std::string& path, const std::string& id) {
+    AnswerForFolder(fn, request, [&request](const TRequestReader& reader, const std::string& path, const std::string& id) {
         const std::string mask = reader.Text("fileMask", "*.*");
         const bool allDirs = ReadAllDirs(request);
         if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Array, "Directory does not exist");
         std::vector<std::string> found;
         CollectFiles(WithTrailingSeparator(path), mask, allDirs, true, found);
+        std::vector<TScriptLiteral> items;
+        items.reserve(found.size());
+        for (const std::string& file : found) items.push_back(TScriptLiteral::Text(file));
         // Items separated by "," alone, as the page has always received them.
-        std::string items = "[";
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (i > 0) items += ',';
-            items += TScriptLiteral::Text(found[i]).Script();
-        }
-        items += ']';
-        return ValueReply(id, TScriptLiteral::Raw(std::move(items)));
+        return ValueReply(id, ArrayLiteral(items, ","));
     });
 }
 

@@ -27,17 +27,17 @@ struct TDirectoryFolders {
     std::string temp;       // the system temporary folder
 };
 
-class TDirectoryApi : public IApiNamespace {
+class TDirectoryApi : public TApiModule<TDirectoryApi> {
 public:
     // `folders.appExe` is also the folder that relative paths from the page
     // are taken from.
     TDirectoryApi(IBridgeHost& host, TDirectoryFolders folders);
 
-    void Handle(std::string_view type, const rapidjson::Value& request) override;
     void HandlePlain(std::string_view message) override;
     std::vector<const TPageFunction*> HandledFunctions() const override;
 
 private:
+    friend class TApiModule<TDirectoryApi>;
     using Handler = void (TDirectoryApi::*)(const TPageFunction& fn, const rapidjson::Value& request);
     static const TPageHandlers<Handler>& Handlers();
     // A getter's folder, as answered.
@@ -48,7 +48,7 @@ private:
     using Work = std::function<std::string(const TRequestReader& reader, const std::string& path, const std::string& callbackId)>;
 
     // The shared handler pattern with `dirPath` required and resolved.
-    void Answer(const TPageFunction& fn, const rapidjson::Value& request, const Work& work);
+    void AnswerForFolder(const TPageFunction& fn, const rapidjson::Value& request, const Work& work);
 
     void DirExists(const TPageFunction& fn, const rapidjson::Value& request);
     void CreateDir(const TPageFunction& fn, const rapidjson::Value& request);
@@ -56,7 +56,6 @@ private:
     void DeleteDirRecursively(const TPageFunction& fn, const rapidjson::Value& request);
     void ListFiles(const TPageFunction& fn, const rapidjson::Value& request);
 
-    IBridgeHost& FHost;
     const TDirectoryFolders FFolders;
 };
 

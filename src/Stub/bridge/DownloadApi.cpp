@@ -6,6 +6,7 @@
 #include "bridge/RequestReader.h"
 #include "bridge/ScriptReply.h"
 #include "common/DebugOutput.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -80,17 +81,9 @@ std::string Flattened(std::string_view message) {
     return out;
 }
 
-std::string ErrorText(const std::exception& error) { return error.what(); }
-
-// Nothing is answered without a callback name, and one that cannot be read
-// as text is no name.
-std::string ReadCallbackId(const rapidjson::Value& request) noexcept {
-    try {
-        return TRequestReader(request).ReadText("callbackId");
-    } catch (...) {
-        return {};
-    }
-}
+// The transfer functions read callbackId typed, and read every member before
+// they test for the missing ones.
+constexpr TAnswerRules kTransferRules{.typedCallbackId = true, .checkRequired = false};
 
 std::int64_t ReadTimeout(const TRequestReader& reader) {
     const std::int64_t timeout = reader.ReadInteger("timeout", kDefaultTimeoutMs);
@@ -167,10 +160,8 @@ FileTransfer TransferToFile(const std::string& appFolder, const std::string& url
         outcome.success = true;
         outcome.size = file.Size();
         outcome.contentType = response.contentType;
-    } catch (const std::exception& error) {
-        outcome.error = ErrorText(error);
     } catch (...) {
-        outcome.error = "Unknown error";
+        outcome.error = CurrentErrorText();
     }
     return outcome;
 }
@@ -232,20 +223,14 @@ void TTransferRunner::Start(const TransferJob& job, std::function<void()> answer
 
 TDownloadApi::TDownloadApi(IBridgeHost& host, IMainThreadQueue& mainThread, IUserDialogs& dialogs,
                            std::string appFolder)
-    : FHost(host), FDialogs(dialogs), FAppFolder(std::move(appFolder)), FRunner(host, mainThread) {}
+    : TModuleBase(host), FDialogs(dialogs), FAppFolder(std::move(appFolder)), FRunner(host, mainThread) {}
 
 const TPageHandlers<TDownloadApi::Handler>& TDownloadApi::Handlers() {
     static const TPageHandlers<Handler> handlers(ApiModule::Downloads, {
-        {PageFunction("web.files.download"),
-         [](TDownloadApi& api, const rapidjson::Value& request) -> Prepared {
-             return {api.HandleDownloadOperation(request), {}};
-         }},
-        {PageFunction("web.files.downloadFromUrl"),
-         [](TDownloadApi& api, const rapidjson::Value& request) { return api.DownloadFromUrl(request); }},
-        {PageFunction("web.files.fetchToBase64"),
-         [](TDownloadApi& api, const rapidjson::Value& request) { return api.FetchToBase64(request); }},
-        {PageFunction("web.files.downloadBatch"),
-         [](TDownloadApi& api, const rapidjson::Value& request) { return api.DownloadBatch(request); }},
+        {PageFunction("web.files.download"), &TDownloadApi::HandleDownloadOperation},
+        {PageFunction("web.files.downloadFromUrl"), &TDownloadApi::DownloadFromUrl},
+        {PageFunction("web.files.fetchToBase64"), &TDownloadApi::FetchToBase64},
+        {PageFunction("web.files.downloadBatch"), &TDownloadApi::DownloadBatch},
     });
     return handlers;
 }
@@ -254,7 +239,7 @@ std::vector<const TPageFunction*> TDownloadApi::HandledFunctions() const { retur
 
 TDownloadApi::Prepared TDownloadApi::Prepare(std::string_view type, const rapidjson::Value& request) {
     const auto* entry = Handlers().Find(type);
-    return entry == nullptr ? Prepared{} : entry->handler(*this, request);
+    return entry == nullptr ? Prepared{} : (this->*entry->handler)(*entry->fn, request);
 }
 
 void TDownloadApi::Handle(std::string_view type, const rapidjson::Value& request) {
@@ -325,21 +310,17 @@ std::string TDownloadApi::DecodeBase64(std::string_view text) {
 // No network: the Base64 data came with the request, so it is all done here,
 // dialogs included.
 
-std::string TDownloadApi::HandleDownloadOperation(const rapidjson::Value& request) {
-    const std::string callbackId = ReadCallbackId(request);
-    if (callbackId.empty()) return {};
-    try {
-        return SaveData(request, callbackId);
-    } catch (const std::exception& error) {
-        DebugOutput::Write("OUTER EXCEPTION in HandleDownloadOperation: " + ErrorText(error));
-        return ResultFailure(callbackId, ErrorText(error));
-    } catch (...) {
-        return ResultFailure(callbackId, "Unknown error");
-    }
+TDownloadApi::Prepared TDownloadApi::HandleDownloadOperation(const TPageFunction& fn, const rapidjson::Value& request) {
+    TAnswerRules rules = kTransferRules;
+    rules.errorDebugLine = "OUTER EXCEPTION in HandleDownloadOperation: ";
+    return {RequestAnswer(
+                request, fn,
+                [this](const TRequestReader& reader, const std::string& callbackId) { return SaveData(reader, callbackId); },
+                rules),
+            {}};
 }
 
-std::string TDownloadApi::SaveData(const rapidjson::Value& request, const std::string& callbackId) {
-    const TRequestReader reader(request);
+std::string TDownloadApi::SaveData(const TRequestReader& reader, const std::string& callbackId) {
     const std::string data = reader.Text("data");
     const std::string filename = reader.Has("filename") ? reader.Text("filename") : std::string("download.bin");
     std::string folder = reader.Text("path");  // the page's, until a dialog chooses one
@@ -350,7 +331,7 @@ std::string TDownloadApi::SaveData(const rapidjson::Value& request, const std::s
     try {
         bytes = DecodeBase64(data);
     } catch (const TBridgeError& error) {
-        return ResultFailure(callbackId, "Invalid base64 data: " + ErrorText(error));
+        return ResultFailure(callbackId, "Invalid base64 data: " + std::string(error.what()));
     }
 
     if (folder.empty()) {
@@ -374,8 +355,8 @@ std::string TDownloadApi::SaveData(const rapidjson::Value& request, const std::s
         TPendingFile file(target);
         file.Write(bytes);
         file.Commit(replace);
-    } catch (const TBridgeError& error) {
-        return ResultFailure(callbackId, "File write error: " + ErrorText(error));
+    } catch (const THostError& error) {
+        return ResultFailure(callbackId, "File write error: " + std::string(error.what()));
     }
     std::error_code ec;
     if (!fs::is_regular_file(target, ec)) return ResultFailure(callbackId, "File write verification failed");
@@ -384,30 +365,29 @@ std::string TDownloadApi::SaveData(const rapidjson::Value& request, const std::s
 
 // ---- web.files.downloadFromUrl ----
 
-TDownloadApi::Prepared TDownloadApi::DownloadFromUrl(const rapidjson::Value& request) const {
-    const std::string callbackId = ReadCallbackId(request);
-    if (callbackId.empty()) return {};
-    try {
-        const TRequestReader reader(request);
-        const std::string url = reader.ReadText("url");
-        const std::string filePath = reader.ReadText("filePath");
-        const bool overwrite = reader.ReadBoolean("overwrite", false);
-        const std::int64_t timeout = ReadTimeout(reader);
-        if (url.empty() || filePath.empty()) return {ResultFailure(callbackId, kMissingParameters), {}};
-        return {{}, [=, appFolder = FAppFolder](const ScriptSink& emit, THttpCancel& cancel) {
-                    const FileTransfer outcome = TransferToFile(appFolder, url, filePath, overwrite, timeout, cancel);
-                    const auto size = static_cast<std::int64_t>(outcome.size);
-                    emit(outcome.success
-                             ? SuccessObjectReply(callbackId, {{"filePath", TScriptLiteral::Text(filePath)},
-                                                               {"size", TScriptLiteral::Integer(size)},
-                                                               {"contentType", TScriptLiteral::Text(outcome.contentType)}})
-                             : ResultFailure(callbackId, outcome.error));
-                }};
-    } catch (const std::exception& error) {
-        return {ResultFailure(callbackId, ErrorText(error)), {}};
-    } catch (...) {
-        return {ResultFailure(callbackId, "Unknown error"), {}};
-    }
+TDownloadApi::Prepared TDownloadApi::DownloadFromUrl(const TPageFunction& fn, const rapidjson::Value& request) {
+    Prepared prepared;
+    prepared.reply = RequestAnswer(
+        request, fn,
+        [&](const TRequestReader& reader, const std::string& callbackId) -> std::string {
+            const std::string url = reader.ReadText("url");
+            const std::string filePath = reader.ReadText("filePath");
+            const bool overwrite = reader.ReadBoolean("overwrite", false);
+            const std::int64_t timeout = ReadTimeout(reader);
+            if (url.empty() || filePath.empty()) return ResultFailure(callbackId, kMissingParameters);
+            prepared.job = [=, appFolder = FAppFolder](const ScriptSink& emit, THttpCancel& cancel) {
+                const FileTransfer outcome = TransferToFile(appFolder, url, filePath, overwrite, timeout, cancel);
+                const auto size = static_cast<std::int64_t>(outcome.size);
+                emit(outcome.success
+                         ? SuccessObjectReply(callbackId, {{"filePath", TScriptLiteral::Text(filePath)},
+                                                           {"size", TScriptLiteral::Integer(size)},
+                                                           {"contentType", TScriptLiteral::Text(outcome.contentType)}})
+                         : ResultFailure(callbackId, outcome.error));
+            };
+            return {};
+        },
+        kTransferRules);
+    return prepared;
 }
 
 // ---- web.files.fetchToBase64 ----
@@ -441,50 +421,52 @@ std::string FetchReply(const std::string& callbackId, const std::string& url, st
     return script;
 }
 
-std::string FetchFailure(const std::string& callbackId, std::string_view message) {
+std::string FetchFailure(std::string_view callbackId, std::string_view message) {
     return GuardedCall(callbackId, {TScriptLiteral::Null(), TScriptLiteral::Text(Flattened(message))});
 }
 
 } // namespace
 
-TDownloadApi::Prepared TDownloadApi::FetchToBase64(const rapidjson::Value& request) const {
-    const std::string callbackId = ReadCallbackId(request);
-    if (callbackId.empty()) return {};
-    try {
-        const TRequestReader reader(request);
-        const std::string url = reader.ReadText("url");
-        const std::int64_t timeout = ReadTimeout(reader);
-        if (url.empty()) return {FailureReply(callbackId, ReplyFamily::ValueOrNull, kMissingParameters), {}};
-        return {{}, [=](const ScriptSink& emit, THttpCancel& cancel) {
-                    std::string script;
-                    try {
-                        script = FetchReply(callbackId, url, timeout, cancel);
-                    } catch (const std::exception& error) {
-                        script = FetchFailure(callbackId, ErrorText(error));
-                    } catch (...) {
-                        script = FetchFailure(callbackId, "Unknown error");
-                    }
-                    emit(std::move(script));
-                }};
-    } catch (const std::exception& error) {
-        return {FetchFailure(callbackId, ErrorText(error)), {}};
-    } catch (...) {
-        return {FetchFailure(callbackId, "Unknown error"), {}};
-    }
+TDownloadApi::Prepared TDownloadApi::FetchToBase64(const TPageFunction& fn, const rapidjson::Value& request) {
+    TAnswerRules rules = kTransferRules;
+    rules.failure = FetchFailure;
+    Prepared prepared;
+    prepared.reply = RequestAnswer(
+        request, fn,
+        [&](const TRequestReader& reader, const std::string& callbackId) -> std::string {
+            const std::string url = reader.ReadText("url");
+            const std::int64_t timeout = ReadTimeout(reader);
+            if (url.empty()) return FailureReply(callbackId, ReplyFamily::ValueOrNull, kMissingParameters);
+            prepared.job = [=](const ScriptSink& emit, THttpCancel& cancel) {
+                std::string script;
+                try {
+                    script = FetchReply(callbackId, url, timeout, cancel);
+                } catch (...) {
+                    script = FetchFailure(callbackId, CurrentErrorText());
+                }
+                emit(std::move(script));
+            };
+            return {};
+        },
+        rules);
+    return prepared;
 }
 
 // ---- web.files.downloadBatch ----
 
-TDownloadApi::Prepared TDownloadApi::DownloadBatch(const rapidjson::Value& request) const {
-    const std::string callbackId = ReadCallbackId(request);
-    if (callbackId.empty()) return {};
-    try {
-        return BatchJob(request, callbackId);
-    } catch (const std::exception& error) {
-        return {BatchFailure(callbackId, ErrorText(error)), {}};
-    } catch (...) {
-        return {BatchFailure(callbackId, "Unknown error"), {}};
-    }
+TDownloadApi::Prepared TDownloadApi::DownloadBatch(const TPageFunction& fn, const rapidjson::Value& request) {
+    TAnswerRules rules = kTransferRules;
+    rules.failure = BatchFailure;
+    Prepared prepared;
+    prepared.reply = RequestAnswer(
+        request, fn,
+        [&](const TRequestReader& reader, const std::string& callbackId) -> std::string {
+            prepared.job = BatchJob(reader, callbackId);
+            // A batch without a list is answered at once.
+            return prepared.job ? std::string() : ArrayReply(callbackId, {});
+        },
+        rules);
+    return prepared;
 }
 
 namespace {
@@ -566,8 +548,7 @@ std::string RunBatch(const BatchPlan& plan, const ScriptSink& emit, THttpCancel&
 
 } // namespace
 
-TDownloadApi::Prepared TDownloadApi::BatchJob(const rapidjson::Value& request, const std::string& callbackId) const {
-    const TRequestReader reader(request);
+TransferJob TDownloadApi::BatchJob(const TRequestReader& reader, const std::string& callbackId) const {
     BatchPlan plan;
     plan.callbackId = callbackId;
     plan.appFolder = FAppFolder;
@@ -579,7 +560,7 @@ TDownloadApi::Prepared TDownloadApi::BatchJob(const rapidjson::Value& request, c
     static_cast<void>(reader.ReadInteger("parallel", 3));
     plan.timeout = ReadTimeout(reader);
     plan.stopOnError = reader.ReadBoolean("stopOnError", false);
-    if (downloads == nullptr) return {ArrayReply(callbackId, {}), {}};
+    if (downloads == nullptr) return {};
 
     plan.total = downloads->Size();
     for (rapidjson::SizeType index = 0; index < downloads->Size(); ++index) {
@@ -590,25 +571,20 @@ TDownloadApi::Prepared TDownloadApi::BatchJob(const rapidjson::Value& request, c
             const TRequestReader item(element);
             std::string url = item.ReadText("url");
             plan.elements.push_back({std::move(url), item.ReadText("filePath")});
-        } catch (const std::exception& error) {
-            plan.unreadable = ErrorText(error);
-            break;
         } catch (...) {
-            plan.unreadable = "Unknown error";
+            plan.unreadable = CurrentErrorText();
             break;
         }
     }
-    return {{}, [plan = std::move(plan)](const ScriptSink& emit, THttpCancel& cancel) {
-                std::string script;
-                try {
-                    script = RunBatch(plan, emit, cancel);
-                } catch (const std::exception& error) {
-                    script = BatchFailure(plan.callbackId, ErrorText(error));
-                } catch (...) {
-                    script = BatchFailure(plan.callbackId, "Unknown error");
-                }
-                emit(std::move(script));
-            }};
+    return [plan = std::move(plan)](const ScriptSink& emit, THttpCancel& cancel) {
+        std::string script;
+        try {
+            script = RunBatch(plan, emit, cancel);
+        } catch (...) {
+            script = BatchFailure(plan.callbackId, CurrentErrorText());
+        }
+        emit(std::move(script));
+    };
 }
 
 } // namespace tessaloom

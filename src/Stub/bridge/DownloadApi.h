@@ -9,6 +9,7 @@
 #include "bridge/BridgeHost.h"
 #include "bridge/HttpGet.h"
 #include "bridge/PageHandlers.h"
+#include "bridge/RequestHandler.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <thread>
 
 namespace tessaloom {
+
+class TRequestReader;
 
 // The scripts of one request, in the order they are to run, the reply last.
 using ScriptSink = std::function<void(std::string script)>;
@@ -48,7 +51,7 @@ private:
     std::thread FThread;
 };
 
-class TDownloadApi : public IApiNamespace {
+class TDownloadApi : public TModuleBase {
 public:
     // `appFolder`: the folder of the program, native, with its trailing "/".
     // A target given as a bare file name is placed there. The host, the
@@ -79,19 +82,18 @@ private:
         TransferJob job;
     };
 
-    using Handler = Prepared (*)(TDownloadApi& api, const rapidjson::Value& request);
+    using Handler = Prepared (TDownloadApi::*)(const TPageFunction& fn, const rapidjson::Value& request);
     static const TPageHandlers<Handler>& Handlers();
 
     Prepared Prepare(std::string_view type, const rapidjson::Value& request);
-    std::string HandleDownloadOperation(const rapidjson::Value& request);
-    Prepared DownloadFromUrl(const rapidjson::Value& request) const;
-    Prepared FetchToBase64(const rapidjson::Value& request) const;
-    Prepared DownloadBatch(const rapidjson::Value& request) const;
+    Prepared HandleDownloadOperation(const TPageFunction& fn, const rapidjson::Value& request);
+    Prepared DownloadFromUrl(const TPageFunction& fn, const rapidjson::Value& request);
+    Prepared FetchToBase64(const TPageFunction& fn, const rapidjson::Value& request);
+    Prepared DownloadBatch(const TPageFunction& fn, const rapidjson::Value& request);
 
-    std::string SaveData(const rapidjson::Value& request, const std::string& callbackId);
-    Prepared BatchJob(const rapidjson::Value& request, const std::string& callbackId) const;
+    std::string SaveData(const TRequestReader& reader, const std::string& callbackId);
+    TransferJob BatchJob(const TRequestReader& reader, const std::string& callbackId) const;
 
-    IBridgeHost& FHost;
     IUserDialogs& FDialogs;
     const std::string FAppFolder;
     TTransferRunner FRunner;  // last: it goes first, while the rest still exists

@@ -3,6 +3,7 @@
 #include "bridge/AppPath.h"
 #include "bridge/BridgeError.h"
 #include "bridge/RequestReader.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 #include "content/MemoryFileStore.h"
 
@@ -28,10 +29,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // the kernel an unbounded buffer.
 constexpr std::size_t kWriteChunk = 1024 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-[[noreturn]] void Fail(const std::error_code& ec) { throw TBridgeError(ec.message()); }
-// The system's text for the error number (what strerror gives).
-[[noreturn]] void FailErrno(int error) { Fail(std::error_code(error, std::system_category())); }
 
 // A "file" here is a regular file, links followed. Folders count as no file,
 // and so do pipes and devices: reading one of those could block the window
@@ -62,7 +59,7 @@ void CreateParentFolders(const fs::path& path) {
     if (parent.empty()) return;
     std::error_code ec;
     fs::create_directories(parent, ec);
-    if (ec) Fail(ec);
+    if (ec) ThrowSystemError(ec);
 }
 
 // The descriptor of a regular file (or one the open creates), or an error.
@@ -72,7 +69,7 @@ int OpenRegularFile(const fs::path& path, int flags) {
     // O_NONBLOCK keeps the open of a pipe from waiting, and the opened file
     // is tested again.
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) FailErrno(errno);
+    if (fd < 0) ThrowSystemError(errno);
     struct stat info {};
     int error = 0;
     if (::fstat(fd, &info) != 0) {
@@ -85,7 +82,7 @@ int OpenRegularFile(const fs::path& path, int flags) {
     }
     if (error != 0) {
         ::close(fd);
-        FailErrno(error);
+        ThrowSystemError(error);
     }
     return fd;
 }
@@ -106,7 +103,7 @@ public:
             const ssize_t written = ::write(FFd, bytes.data(), std::min(bytes.size(), kWriteChunk));
             if (written < 0) {
                 if (errno == EINTR) continue;
-                FailErrno(errno);
+                ThrowSystemError(errno);
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
@@ -124,7 +121,7 @@ public:
             const ssize_t got = ::read(FFd, bytes.data() + used, kReadChunk);
             if (got < 0) {
                 if (errno == EINTR) continue;
-                FailErrno(errno);
+                ThrowSystemError(errno);
             }
             if (got == 0) break;
             used += static_cast<std::size_t>(got);
@@ -138,7 +135,7 @@ public:
     void Close() {
         const int fd = FFd;
         FFd = -1;
-        if (::close(fd) != 0 && errno != EINTR) FailErrno(errno);
+        if (::close(fd) != 0 && errno != EINTR) ThrowSystemError(errno);
     }
 
 private:
@@ -168,7 +165,7 @@ void MoveFile(const fs::path& from, const fs::path& to) {
         error = errno;
     }
     if (error == EEXIST) throw TBridgeError(kTargetExists);
-    if (error != EXDEV) FailErrno(error);
+    if (error != EXDEV) ThrowSystemError(error);
 
     std::error_code ec;
     // Without overwrite the copy creates the target exclusively, so what
@@ -178,21 +175,21 @@ void MoveFile(const fs::path& from, const fs::path& to) {
         if (ec == std::errc::file_exists) throw TBridgeError(kTargetExists);
         std::error_code ignored;
         fs::remove(to, ignored);
-        Fail(ec);
+        ThrowSystemError(ec);
     }
     fs::remove(from, ec);
     if (ec) {
         // Keep one file, not two: the original stays, the copy goes.
         std::error_code ignored;
         fs::remove(to, ignored);
-        Fail(ec);
+        ThrowSystemError(ec);
     }
 }
 
 } // namespace
 
 TFilesApi::TFilesApi(IBridgeHost& host, std::string appFolder, const TMemoryFileStore& store)
-    : FHost(host), FAppFolder(std::move(appFolder)), FStore(store) {}
+    : TApiModule(host), FAppFolder(std::move(appFolder)), FStore(store) {}
 
 const TPageHandlers<TFilesApi::Handler>& TFilesApi::Handlers() {
     static const TPageHandlers<Handler> handlers(ApiModule::Files, {
@@ -209,15 +206,6 @@ const TPageHandlers<TFilesApi::Handler>& TFilesApi::Handlers() {
     return handlers;
 }
 
-void TFilesApi::Handle(std::string_view type, const rapidjson::Value& request) {
-    if (const auto* entry = Handlers().Find(type)) (this->*entry->handler)(*entry->fn, request);
-}
-
-std::vector<const TPageFunction*> TFilesApi::HandledFunctions() const { return Handlers().Functions(); }
-
-void TFilesApi::Answer(const TPageFunction& fn, const rapidjson::Value& request, const RequestWork& work) {
-    AnswerRequest(FHost, request, fn, work);
-}
 
 std::string TFilesApi::Resolve(std::string_view path) const { return ResolveAppPath(path, FAppFolder); }
 
@@ -267,7 +255,7 @@ void TFilesApi::RemoveFile(const TPageFunction& fn, const rapidjson::Value& requ
                if (!IsFile(path)) return FailureReply(id, ReplyFamily::Boolean, "File not found: " + path);
                std::error_code ec;
                fs::remove(path, ec);
-               if (ec) Fail(ec);
+               if (ec) ThrowSystemError(ec);
                if (IsFile(path)) return FailureReply(id, ReplyFamily::Boolean, stillThereText);
                return BooleanReply(id, true);
            });
@@ -285,7 +273,7 @@ void TFilesApi::FileCopy(const TPageFunction& fn, const rapidjson::Value& reques
                // rather than truncating the one file both names mean.
                std::error_code ec;
                fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
-               if (ec) Fail(ec);
+               if (ec) ThrowSystemError(ec);
                if (!IsFile(destination)) return FailureReply(id, ReplyFamily::Boolean, "File copy verification failed");
                return BooleanReply(id, true);
            });
@@ -313,7 +301,7 @@ void TFilesApi::FileSize(const TPageFunction& fn, const rapidjson::Value& reques
         // permission: an unreadable file still has its true size.
         std::error_code ec;
         const std::uintmax_t size = fs::file_size(path, ec);
-        if (ec) Fail(ec);
+        if (ec) ThrowSystemError(ec);
         return NumberReply(id, static_cast<std::int64_t>(size));
     });
 }

@@ -18,22 +18,17 @@ namespace tessaloom {
 class TMemoryFileStore;
 class TRequestReader;
 
-class TFilesApi : public IApiNamespace {
+class TFilesApi : public TApiModule<TFilesApi> {
 public:
     // `appFolder`: the folder of the program, native, with its trailing "/";
     // relative paths from the page are taken from there. `store` is only read
     // and must outlive the module.
     TFilesApi(IBridgeHost& host, std::string appFolder, const TMemoryFileStore& store);
 
-    void Handle(std::string_view type, const rapidjson::Value& request) override;
-    std::vector<const TPageFunction*> HandledFunctions() const override;
-
 private:
+    friend class TApiModule<TFilesApi>;
     using Handler = void (TFilesApi::*)(const TPageFunction& fn, const rapidjson::Value& request);
     static const TPageHandlers<Handler>& Handlers();
-
-    // The shared handler pattern, answered through this module's host.
-    void Answer(const TPageFunction& fn, const rapidjson::Value& request, const RequestWork& work);
 
     void FileExists(const TPageFunction& fn, const rapidjson::Value& request);
     void WriteTextFile(const TPageFunction& fn, const rapidjson::Value& request);
@@ -50,7 +45,6 @@ private:
 
     std::string Resolve(std::string_view path) const;
 
-    IBridgeHost& FHost;
     const std::string FAppFolder;
     const TMemoryFileStore& FStore;
 };

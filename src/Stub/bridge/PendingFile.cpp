@@ -1,6 +1,7 @@
 #include "bridge/PendingFile.h"
 
 #include "bridge/BridgeError.h"
+#include "common/HostError.h"
 
 #include <atomic>
 #include <cerrno>
@@ -14,10 +15,6 @@ namespace tessaloom {
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void FailWithErrno(int error) {
-    throw TBridgeError(std::system_category().message(error));
-}
 
 // Unique within the process; the process id makes it unique on the machine.
 std::string TemporaryName(const fs::path& target, unsigned attempt) {
@@ -49,9 +46,9 @@ TPendingFile::TPendingFile(fs::path target) : FTarget(std::move(target)) {
             FTemporary = std::move(candidate);
             return;
         }
-        if (errno != EEXIST) FailWithErrno(errno);
+        if (errno != EEXIST) ThrowSystemError(errno);
     }
-    FailWithErrno(EEXIST);
+    ThrowSystemError(EEXIST);
 }
 
 TPendingFile::~TPendingFile() {
@@ -70,7 +67,7 @@ void TPendingFile::Write(std::string_view bytes) {
         const ssize_t written = ::write(FHandle, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            FailWithErrno(errno);
+            ThrowSystemError(errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
         FSize += static_cast<std::uint64_t>(written);
@@ -82,16 +79,16 @@ void TPendingFile::Commit(bool replace) {
     const int handle = FHandle;
     FHandle = -1;
     // close() reports the late write errors of some file systems (NFS, full disks).
-    if (::close(handle) != 0) FailWithErrno(errno);
+    if (::close(handle) != 0) ThrowSystemError(errno);
     if (replace) {
-        if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) FailWithErrno(errno);
+        if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) ThrowSystemError(errno);
     } else if (::renameat2(AT_FDCWD, FTemporary.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) throw TBridgeError("File already exists");
         // File systems without the atomic variant: check, then move.
-        if (errno != EINVAL && errno != ENOSYS) FailWithErrno(errno);
+        if (errno != EINVAL && errno != ENOSYS) ThrowSystemError(errno);
         std::error_code ec;
         if (fs::exists(FTarget, ec)) throw TBridgeError("File already exists");
-        if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) FailWithErrno(errno);
+        if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) ThrowSystemError(errno);
     }
     FCommitted = true;
 }

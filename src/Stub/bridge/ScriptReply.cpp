@@ -32,11 +32,11 @@ TScriptLiteral TScriptLiteral::Text(std::string_view text) {
 namespace {
 
 template <typename Items, typename Write>
-std::string Joined(const Items& items, Write write) {
+std::string Joined(const Items& items, Write write, std::string_view separator = ", ") {
     std::string out;
     bool first = true;
     for (const auto& item : items) {
-        if (!first) out += ", ";
+        if (!first) out += separator;
         first = false;
         write(out, item);
     }
@@ -55,9 +55,10 @@ std::string BuildReply(std::string_view callbackId, const Arguments& arguments) 
 
 } // namespace
 
-TScriptLiteral ArrayLiteral(const std::vector<TScriptLiteral>& items) {
+TScriptLiteral ArrayLiteral(const std::vector<TScriptLiteral>& items, std::string_view separator) {
     return TScriptLiteral::Raw(
-        '[' + Joined(items, [](std::string& out, const TScriptLiteral& item) { out += item.Script(); }) + ']');
+        '[' + Joined(items, [](std::string& out, const TScriptLiteral& item) { out += item.Script(); }, separator) +
+        ']');
 }
 
 TScriptLiteral ObjectLiteral(const ObjectMembers& members) {

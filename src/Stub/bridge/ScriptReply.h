@@ -40,8 +40,9 @@ private:
     std::string FScript;
 };
 
-// "[a, b]" and "{name: value, ...}" with unquoted member names.
-TScriptLiteral ArrayLiteral(const std::vector<TScriptLiteral>& items);
+// "[a, b]" (or the items joined with another separator) and
+// "{name: value, ...}" with unquoted member names.
+TScriptLiteral ArrayLiteral(const std::vector<TScriptLiteral>& items, std::string_view separator = ", ");
 using ObjectMembers = std::vector<std::pair<std::string_view, TScriptLiteral>>;
 TScriptLiteral ObjectLiteral(const ObjectMembers& members);
 

@@ -4,6 +4,7 @@
 #include "bridge/BridgeError.h"
 #include "bridge/PendingFile.h"
 #include "bridge/RequestReader.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -27,15 +28,13 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 
-[[noreturn]] void FailWithErrno(int error) { throw TBridgeError(std::system_category().message(error)); }
-
 // The whole file, with the system's error text when it cannot be read.
 std::string ReadWholeFile(const fs::path& path) {
     // The caller saw a regular file, but a pipe could take its place before
     // the open: O_NONBLOCK keeps that open from waiting for a writer, and
     // the opened file is tested again.
     const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (handle < 0) FailWithErrno(errno);
+    if (handle < 0) ThrowSystemError(errno);
     struct stat info {};
     if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(handle);
@@ -49,7 +48,7 @@ std::string ReadWholeFile(const fs::path& path) {
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(handle);
-            FailWithErrno(error);
+            ThrowSystemError(error);
         }
         if (count == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(count));
@@ -114,7 +113,7 @@ std::string FormatVariablesFile(const std::map<std::string, std::string>& variab
 } // namespace
 
 TVariablesApi::TVariablesApi(IBridgeHost& host, std::string appFolder)
-    : FHost(host), FAppFolder(std::move(appFolder)) {}
+    : TApiModule(host), FAppFolder(std::move(appFolder)) {}
 
 const TPageHandlers<TVariablesApi::Handler>& TVariablesApi::Handlers() {
     static const TPageHandlers<Handler> handlers(ApiModule::Variables, {
@@ -126,16 +125,6 @@ const TPageHandlers<TVariablesApi::Handler>& TVariablesApi::Handlers() {
         {PageFunction("web.variables.clearVariables"), &TVariablesApi::ClearVariables},
     });
     return handlers;
-}
-
-void TVariablesApi::Handle(std::string_view type, const rapidjson::Value& request) {
-    if (const auto* entry = Handlers().Find(type)) (this->*entry->handler)(*entry->fn, request);
-}
-
-std::vector<const TPageFunction*> TVariablesApi::HandledFunctions() const { return Handlers().Functions(); }
-
-void TVariablesApi::Answer(const TPageFunction& fn, const rapidjson::Value& request, const RequestWork& work) {
-    AnswerRequest(FHost, request, fn, work);
 }
 
 void TVariablesApi::SetVar(const TPageFunction& fn, const rapidjson::Value& request) {

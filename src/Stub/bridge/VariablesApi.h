@@ -19,21 +19,16 @@ namespace tessaloom {
 
 class TRequestReader;
 
-class TVariablesApi : public IApiNamespace {
+class TVariablesApi : public TApiModule<TVariablesApi> {
 public:
     // `appFolder`: the folder of the program, native, with its trailing "/";
     // relative file names from the page are taken from there.
     TVariablesApi(IBridgeHost& host, std::string appFolder);
 
-    void Handle(std::string_view type, const rapidjson::Value& request) override;
-    std::vector<const TPageFunction*> HandledFunctions() const override;
-
 private:
+    friend class TApiModule<TVariablesApi>;
     using Handler = void (TVariablesApi::*)(const TPageFunction& fn, const rapidjson::Value& request);
     static const TPageHandlers<Handler>& Handlers();
-
-    // The shared handler pattern, answered through this module's host.
-    void Answer(const TPageFunction& fn, const rapidjson::Value& request, const RequestWork& work);
 
     void SetVar(const TPageFunction& fn, const rapidjson::Value& request);
     void GetVar(const TPageFunction& fn, const rapidjson::Value& request);
@@ -45,7 +40,6 @@ private:
     // Applies the lines of a variables file; returns how many set a variable.
     std::size_t ApplyVariablesFile(std::string_view bytes);
 
-    IBridgeHost& FHost;
     const std::string FAppFolder;
     // Sorted by name: the page is promised no order, and a fixed one makes
     // saved files comparable from one save to the next.

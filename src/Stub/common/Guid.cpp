@@ -1,5 +1,7 @@
 #include "common/Guid.h"
 
+#include "common/HostError.h"
+
 #include <openssl/rand.h>
 
 #include <array>
@@ -11,7 +13,7 @@ namespace tessaloom {
 std::string NewGuidText() {
     std::array<unsigned char, 16> b{};
     if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1)
-        throw std::runtime_error("No random bytes available");
+        throw THostError("No random bytes available");
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
     char text[39];

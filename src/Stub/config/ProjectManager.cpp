@@ -2,6 +2,7 @@
 
 #include "common/DebugOutput.h"
 #include "common/Guid.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 #include "content/ExeResources.h"
 #include "content/HTMLEncryption.h"
@@ -178,7 +179,7 @@ bool TProjectManager::JSONToProject(const rapidjson::Value& json, TProjectItem& 
     const rapidjson::Value* root = Member(json, "project");
     if (root == nullptr) return false;
     try {
-        if (!root->IsObject()) throw std::runtime_error("\"project\" is not a JSON object");
+        if (!root->IsObject()) throw THostError("\"project\" is not a JSON object");
         for (std::string_view key : kProjectOrder) project.*FieldOf("", key) = MemberText(*root, key);
         if (!project.FHomePage.empty() && !FCurrentProjectPath.empty() && std::filesystem::path(project.FHomePage).is_relative())
             project.FHomePage = (std::filesystem::path(FCurrentProjectPath) / project.FHomePage).string();
@@ -187,7 +188,7 @@ bool TProjectManager::JSONToProject(const rapidjson::Value& json, TProjectItem& 
             const rapidjson::Value* section = Member(*root, sectionName);
             if (section == nullptr) continue;
             if (!section->IsObject())
-                throw std::runtime_error("\"" + std::string(sectionName) + "\" is not a JSON object");
+                throw THostError("\"" + std::string(sectionName) + "\" is not a JSON object");
             for (const ProjectField& f : ProjectFields())
                 if (f.section == sectionName) project.*f.field = MemberText(*section, f.key);
             if (sectionName == "advanced" && project.FStartupBehavior.empty()) project.FStartupBehavior = "0";
@@ -202,7 +203,7 @@ bool TProjectManager::JSONToProject(const rapidjson::Value& json, TProjectItem& 
 bool TProjectManager::LoadDocument(const std::string& resourceName) {
     FCurrent = std::make_unique<TProjectItem>("", "Version: 1.00", "");
     const auto resource = FResources.Find("RCDATA", resourceName);
-    if (!resource) throw std::runtime_error("Resource not found: " + resourceName);
+    if (!resource) throw THostError("Resource not found: " + resourceName);
     std::string plain = THTMLEncryption::Decrypt(*resource, THTMLEncryption::GetPassword(FResources));
 
     std::string_view text(plain);

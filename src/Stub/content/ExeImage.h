@@ -2,6 +2,8 @@
 // Reading the structure of an executable file: where its image ends (the
 // appended data begins there) and, for ELF files, its named sections.
 
+#include "common/HostError.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +15,9 @@
 namespace tessaloom {
 
 // The file ends inside a structure, or cannot be opened or read.
-class ExeFileError : public std::runtime_error {
+class ExeFileError : public THostError {
 public:
-    using std::runtime_error::runtime_error;
+    using THostError::THostError;
 };
 
 // An open file read at explicit offsets; every short read is an ExeFileError.

@@ -4,6 +4,8 @@
 // SHA-256 of the password; CBC over whole blocks, CFB-8 over the tail.
 // No padding and no integrity check: a wrong password gives wrong bytes.
 
+#include "common/HostError.h"
+
 #include <array>
 #include <filesystem>
 #include <iosfwd>
@@ -15,9 +17,9 @@ namespace tessaloom {
 
 class IResourceSource;
 
-class EncryptionError : public std::runtime_error {
+class EncryptionError : public THostError {
 public:
-    using std::runtime_error::runtime_error;
+    using THostError::THostError;
 };
 
 class THTMLEncryption {

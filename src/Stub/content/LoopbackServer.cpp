@@ -1,6 +1,7 @@
 #include "content/LoopbackServer.h"
 
 #include "common/DebugOutput.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 #include "content/ResourceServer.h"
 
@@ -26,7 +27,7 @@ constexpr std::size_t kThreads = 32;
 std::string RandomSecret() {
     std::array<unsigned char, 32> random{};
     if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1)
-        throw std::runtime_error("No random numbers for the server's secret");
+        throw THostError("No random numbers for the server's secret");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string secret;
     for (const unsigned char byte : random) {
@@ -146,7 +147,7 @@ TLoopbackServer::TLoopbackServer() : FImpl(std::make_unique<Impl>()) {
     // waits for the engine's delayed acknowledgement of the first.
     FImpl->server.set_tcp_nodelay(true);
     FImpl->port = FImpl->server.bind_to_any_port("127.0.0.1");
-    if (FImpl->port <= 0) throw std::runtime_error("Cannot listen on the loopback interface");
+    if (FImpl->port <= 0) throw THostError("Cannot listen on the loopback interface");
 }
 
 TLoopbackServer::~TLoopbackServer() {

@@ -1,6 +1,7 @@
 #include "content/MemoryFileStore.h"
 
 #include "common/DebugOutput.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 #include "content/HTMLEncryption.h"
 #include "content/OverlayJar.h"
@@ -27,14 +28,14 @@ bool IsHiddenFolder(const fs::path& folder) {
 
 Bytes ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file " + path.string());
+    if (!in) throw THostError("Cannot open file " + path.string());
     in.seekg(0, std::ios::end);
     const auto size = in.tellg();
-    if (size < 0) throw std::runtime_error("Cannot read file " + path.string());
+    if (size < 0) throw THostError("Cannot read file " + path.string());
     in.seekg(0);
     auto data = Bytes::Allocate(static_cast<std::size_t>(size));
     in.read(data.get(), size);
-    if (in.gcount() != size) throw std::runtime_error("Cannot read file " + path.string());
+    if (in.gcount() != size) throw THostError("Cannot read file " + path.string());
     return Bytes::Freeze(std::move(data), static_cast<std::size_t>(size));
 }
 

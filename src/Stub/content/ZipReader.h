@@ -5,6 +5,8 @@
 
 #include "common/Bytes.h"
 
+#include "common/HostError.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,9 +15,9 @@
 
 namespace tessaloom {
 
-class ZipError : public std::runtime_error {
+class ZipError : public THostError {
 public:
-    using std::runtime_error::runtime_error;
+    using THostError::THostError;
 };
 
 struct ZipEntry {

@@ -212,7 +212,7 @@ TEST_F(DownloadApiTest, DownloadRefusesBadInputWithoutWritingAnything) {
 
 TEST(DownloadBase64Test, DecodesWhatTheEncoderWritesIncludingLineBreaks) {
     for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"), AllBytes(), LargeBody()})
-        EXPECT_EQ(TDownloadApi::DecodeBase64(Base64Encode(bytes)), bytes) << bytes.size();
+        EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes) << bytes.size();
 }
 
 // ---- web.files.downloadFromUrl ----

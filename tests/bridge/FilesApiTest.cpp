@@ -313,11 +313,12 @@ TEST_F(FilesApiTest, FileSizeIsTheByteCountEvenWhenUnreadable) {
 TEST_F(FilesApiTest, WorkRefusedByTheSystemAnswersItsText) {
     WriteFile(At("plain.txt"), "p");
     fs::create_directories(At("dir"));
+    const std::string noFolder = "Unable to create directory " + At("plain.txt") + ": " + SystemText(ENOTDIR);
     EXPECT_EQ(Send("web.files.writeTextFile", {{"filePath", "plain.txt/inner.txt"}, {"contents", "x"}}),
-              False(SystemText(ENOTDIR)));
+              False(noFolder));
     EXPECT_EQ(Send("web.files.writeTextFile", {{"filePath", "dir"}, {"contents", "x"}}), False(SystemText(EISDIR)));
     EXPECT_EQ(Send("web.files.fileCopy", {{"sourceFile", "plain.txt"}, {"destinationFile", "plain.txt/copy.txt"}}),
-              False(SystemText(ENOTDIR)));
+              False(noFolder));
     EXPECT_EQ(ReadFile(At("plain.txt")), "p");
 }
 

@@ -8,8 +8,6 @@
 namespace tessaloom::pack {
 namespace {
 
-constexpr std::uint32_t kSectionProgBits = 1;
-
 void Put(std::string& bytes, std::size_t at, std::uint64_t value, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -26,14 +24,13 @@ std::string AddResourceSection(const std::filesystem::path& hostProgram, const s
         throw std::runtime_error("The host program is not an ELF executable: " + hostProgram.string());
     const ElfLayout layout = ReadElfLayout(file);
     if (layout.bigEndian) throw std::runtime_error("Big-endian host programs are not supported: " + hostProgram.string());
-    if (layout.sections.empty() || layout.sectionNameIndex >= layout.sections.size() || layout.sections.size() >= 0xFF00)
+    if (layout.sections.empty() || layout.sectionNameIndex >= layout.sections.size() || layout.sections.size() >= SHN_LORESERVE)
         throw std::runtime_error("The host program has no usable section table: " + hostProgram.string());
     for (const ElfSection& section : layout.sections)
         if (section.name == kResourceSectionName)
             throw std::runtime_error("The host program already carries application resources: " + hostProgram.string());
 
-    const bool is64 = layout.is64;
-    const std::size_t word = is64 ? 8 : 4;
+    const ElfFields f = ElfFields::For(layout.is64);
     const std::size_t entrySize = layout.sectionHeaderSize;
     std::string out = file.Read(0, layout.imageEnd);
 
@@ -56,20 +53,20 @@ std::string AddResourceSection(const std::filesystem::path& hostProgram, const s
     const std::uint64_t tableOffset = out.size();
     std::string table = file.Read(layout.sectionHeaderOffset, layout.sections.size() * entrySize);
     const std::size_t namesEntry = layout.sectionNameIndex * entrySize;
-    Put(table, namesEntry + (is64 ? 24 : 16), nameTableOffset, word);
-    Put(table, namesEntry + (is64 ? 32 : 20), nameTable.size(), word);
+    Put(table, namesEntry + f.sectionOffset, nameTableOffset, f.word);
+    Put(table, namesEntry + f.sectionSize, nameTable.size(), f.word);
 
     std::string entry(entrySize, '\0');
-    Put(entry, 0, nameOffset, 4);
-    Put(entry, 4, kSectionProgBits, 4);
-    Put(entry, is64 ? 24 : 16, dataOffset, word);
-    Put(entry, is64 ? 32 : 20, data.size(), word);
-    Put(entry, is64 ? 48 : 32, 1, word);  // alignment
+    Put(entry, f.sectionName, nameOffset, 4);
+    Put(entry, f.sectionType, SHT_PROGBITS, 4);
+    Put(entry, f.sectionOffset, dataOffset, f.word);
+    Put(entry, f.sectionSize, data.size(), f.word);
+    Put(entry, f.sectionAlign, 1, f.word);
     out += table;
     out += entry;
 
-    Put(out, is64 ? 40 : 32, tableOffset, word);                 // e_shoff
-    Put(out, is64 ? 60 : 48, layout.sections.size() + 1, 2);     // e_shnum
+    Put(out, f.shoff, tableOffset, f.word);
+    Put(out, f.shnum, layout.sections.size() + 1, 2);
     return out;
 }
 

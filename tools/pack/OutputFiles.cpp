@@ -2,15 +2,11 @@
 
 #include "Packager.h"
 
+#include "common/HostError.h"
 #include "common/Text.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <algorithm>
+#include <fstream>
 #include <ranges>
 
 namespace tessaloom::pack {
@@ -39,38 +35,21 @@ void CreatedFolders::Ensure(const fs::path& folder) {
 }
 
 PendingFile::PendingFile(fs::path target, std::string_view bytes, bool executable) : FTarget(std::move(target)) {
-    const fs::path folder = FTarget.has_parent_path() ? FTarget.parent_path() : fs::path(".");
-    std::string pattern = (folder / (".tessaloom-pack.tmp-" + FTarget.filename().string() + "-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw PackError("Cannot write " + FTarget.string() + ": " + std::strerror(errno));
-    FTemporary = pattern;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            throw PackError("Cannot write " + FTarget.string() + ": " + reason);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, executable ? 0755 : 0644) != 0 || ::close(fd) != 0)
-        throw PackError("Cannot write " + FTarget.string() + ": " + std::strerror(errno));
-}
-
-PendingFile::~PendingFile() {
-    if (!FTemporary.empty()) {
-        std::error_code ec;
-        fs::remove(FTemporary, ec);
+    try {
+        // Like a compiler's output: the user's umask decides who may read it.
+        FFile.emplace(FTarget, executable ? 0777 : 0666);
+        FFile->Write(bytes);
+    } catch (const THostError& e) {
+        throw PackError("Cannot write " + FTarget.string() + ": " + e.what());
     }
 }
 
 void PendingFile::Commit() {
-    std::error_code ec;
-    fs::rename(FTemporary, FTarget, ec);
-    if (ec) throw PackError("Cannot write " + FTarget.string() + ": " + ec.message());
-    FTemporary.clear();
+    try {
+        FFile->Commit(true);
+    } catch (const THostError& e) {
+        throw PackError("Cannot write " + FTarget.string() + ": " + e.what());
+    }
 }
 
 ExternalsRecord::ExternalsRecord(const fs::path& output)

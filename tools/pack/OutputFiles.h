@@ -3,7 +3,10 @@
 // behind: new folders, files under temporary names moved into place at the
 // end, and the record of the external files an earlier run wrote.
 
+#include "common/FileIO.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,19 +31,17 @@ private:
 };
 
 // A file written under a temporary name beside its target and moved into
-// place by Commit; removed again if it is never committed.
+// place by Commit; removed again if it is never committed. Failures raise
+// PackError("Cannot write <target>: <reason>").
 class PendingFile {
 public:
     PendingFile(std::filesystem::path target, std::string_view bytes, bool executable);
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile();
 
     void Commit();
 
 private:
     std::filesystem::path FTarget;
-    std::filesystem::path FTemporary;
+    std::optional<TPendingFile> FFile;
 };
 
 // The external files of one output, relative to its folder ("/"-separated),

@@ -6,7 +6,9 @@
 #include "OutputFiles.h"
 #include "ZipWriter.h"
 
+#include "common/FileIO.h"
 #include "common/Guid.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 #include "config/ProjectManager.h"
 #include "content/ExeResources.h"
@@ -19,9 +21,6 @@
 #include <fnmatch.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -39,11 +38,11 @@ constexpr std::string_view kStoredExtensions[] = {".png", ".jpg", ".jpeg", ".gif
                                                   ".gz", ".7z", ".pdf", ".mkv", ".aac", ".flac", ".opus"};
 
 std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PackError("Cannot read " + path.string() + ": " + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw PackError("Cannot read " + path.string());
-    return bytes;
+    try {
+        return ReadWholeFile(path);
+    } catch (const THostError& e) {
+        throw PackError("Cannot read " + path.string() + ": " + e.what());
+    }
 }
 
 bool Matches(const std::vector<std::string>& patterns, const std::string& relative) {

@@ -130,31 +130,6 @@ void DeleteTree(const fs::path& folder) {
     fs::remove(folder, ignored);
 }
 
-std::u32string CodePoints(std::string_view text) {
-    std::u32string points;
-    points.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        bool wellFormed = length > 0 && i + length <= text.size();
-        char32_t point = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        for (std::size_t k = 1; wellFormed && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            wellFormed = (next & 0xC0) == 0x80;
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (!wellFormed) {
-            // A stray byte stands for itself, apart from every character.
-            points += static_cast<char32_t>(0x110000 + lead);
-            ++i;
-            continue;
-        }
-        points += point;
-        i += length;
-    }
-    return points;
-}
-
 bool MatchesWildcards(const std::u32string& name, const std::u32string& mask) {
     // Greedy: on a mismatch, the last "*" takes one more character. A "*"
     // in the mask is always a wildcard, also where the name holds a "*".

@@ -38,13 +38,6 @@ constexpr const TPageFunction& kClose = PageFunction("web.app.close");
 constexpr std::string_view kOpenWithDefaultBrowser = "UserMain.OpenWithDefaultBrowser";
 constexpr std::string_view kOpenUrlNewWindow = "UserMain.OpenUrlNewWindow";
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Form decoding of a URL argument: %XX gives the byte, "%%" a "%", "+" a
 // blank. Unlike the lenient PercentDecode of file addresses, a malformed
 // escape rejects the whole argument. The bytes are then read as UTF-8.
@@ -60,8 +53,8 @@ std::optional<std::string> DecodeUrlArgument(std::string_view text) {
         } else if (i + 1 < text.size() && text[i + 1] == '%') {
             bytes += '%';
             ++i;
-        } else if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        } else if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             return std::nullopt;

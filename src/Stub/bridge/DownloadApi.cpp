@@ -2,17 +2,16 @@
 
 #include "bridge/BridgeError.h"
 #include "bridge/HttpGet.h"
-#include "bridge/PendingFile.h"
 #include "bridge/RequestReader.h"
 #include "bridge/ScriptReply.h"
 #include "common/DebugOutput.h"
+#include "common/FileIO.h"
 #include "common/HostError.h"
 #include "common/Text.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -25,41 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kDefaultTimeoutMs = 30000;
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-constexpr std::array<int, 256> Base64Values() {
-    std::array<int, 256> values{};
-    for (int& value : values) value = -1;
-    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = i;
-    return values;
-}
-constexpr std::array<int, 256> kBase64Values = Base64Values();
-
-// Appends the Base64 text of `bytes` on one line.
-void AppendBase64(std::string& out, std::string_view bytes) {
-    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned group = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
-        out += kBase64Alphabet[(group >> 18) & 63];
-        out += kBase64Alphabet[(group >> 12) & 63];
-        out += kBase64Alphabet[(group >> 6) & 63];
-        out += kBase64Alphabet[group & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned group = byte(i) << 16;
-        out += kBase64Alphabet[(group >> 18) & 63];
-        out += kBase64Alphabet[(group >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const unsigned group = (byte(i) << 16) | (byte(i + 1) << 8);
-        out += kBase64Alphabet[(group >> 18) & 63];
-        out += kBase64Alphabet[(group >> 12) & 63];
-        out += kBase64Alphabet[(group >> 6) & 63];
-        out += '=';
-    }
-}
-
 std::string ResultFailure(std::string_view callbackId, std::string_view message) {
     return FailureReply(callbackId, ReplyFamily::ResultObject, message);
 }
@@ -95,13 +59,6 @@ std::int64_t ReadTimeout(const TRequestReader& reader) {
 std::string NativePath(std::string_view path) {
     if (path.find('\0') != std::string_view::npos) throw TBridgeError("Invalid characters in path");
     return ReplaceChar(path, '\\', '/');
-}
-
-void CreateParentFolders(const fs::path& path) {
-    if (!path.has_parent_path()) return;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) throw TBridgeError("Unable to create directory " + path.parent_path().string() + ": " + ec.message());
 }
 
 // A file (or anything but a folder) is in the way of the target.
@@ -270,42 +227,6 @@ bool TDownloadApi::HandleAsync(std::string_view type, const rapidjson::Value& re
     }
 }
 
-std::string TDownloadApi::DecodeBase64(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3 + 3);
-    unsigned group = 0;
-    int filled = 0;   // characters of the current quad
-    int padding = 0;  // "=" seen so far; only more "=" may follow
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        ++characters;
-        if (c == '=') {
-            // Only the last one or two places of a quad may be padding.
-            if (filled < 2) throw TBridgeError("unexpected \"=\" at position " + std::to_string(i));
-            ++padding;
-            ++filled;
-        } else {
-            const int value = kBase64Values[c];
-            if (value < 0) throw TBridgeError("invalid character at position " + std::to_string(i));
-            if (padding > 0) throw TBridgeError("data after the \"=\" padding at position " + std::to_string(i));
-            group = (group << 6) | static_cast<unsigned>(value);
-            ++filled;
-        }
-        if (filled < 4) continue;
-        group <<= 6 * padding;
-        bytes += static_cast<char>((group >> 16) & 0xFF);
-        if (padding < 2) bytes += static_cast<char>((group >> 8) & 0xFF);
-        if (padding < 1) bytes += static_cast<char>(group & 0xFF);
-        group = 0;
-        filled = 0;
-        if (padding > 0) padding = 3;  // the padded quad must be the last
-    }
-    if (filled != 0) throw TBridgeError("the length (" + std::to_string(characters) + ") is not a multiple of 4");
-    return bytes;
-}
-
 // ---- web.files.download ----
 // No network: the Base64 data came with the request, so it is all done here,
 // dialogs included.
@@ -329,8 +250,8 @@ std::string TDownloadApi::SaveData(const TRequestReader& reader, const std::stri
 
     std::string bytes;
     try {
-        bytes = DecodeBase64(data);
-    } catch (const TBridgeError& error) {
+        bytes = Base64Decode(data);
+    } catch (const THostError& error) {
         return ResultFailure(callbackId, "Invalid base64 data: " + std::string(error.what()));
     }
 

@@ -65,11 +65,6 @@ public:
     bool HandleAsync(std::string_view type, const rapidjson::Value& request, std::function<void()> answered) override;
     std::vector<const TPageFunction*> HandledFunctions() const override;
 
-    // Strict Base64 (standard alphabet, "=" padding required); blanks and
-    // line breaks between the characters are allowed. Anything else raises
-    // TBridgeError saying what is wrong.
-    static std::string DecodeBase64(std::string_view text);
-
     // The largest body fetchToBase64 returns: its Base64 text must still fit
     // in one string of the page's script engine.
     static constexpr std::uint64_t kMaxFetchBytes = 256ull * 1024 * 1024;

@@ -3,6 +3,7 @@
 #include "bridge/AppPath.h"
 #include "bridge/BridgeError.h"
 #include "bridge/RequestReader.h"
+#include "common/FileIO.h"
 #include "common/HostError.h"
 #include "common/Text.h"
 #include "content/MemoryFileStore.h"
@@ -25,10 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-// Writes go to disk in pieces of at most this size, so one call never hands
-// the kernel an unbounded buffer.
-constexpr std::size_t kWriteChunk = 1024 * 1024;
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 // A "file" here is a regular file, links followed. Folders count as no file,
 // and so do pipes and devices: reading one of those could block the window
@@ -38,115 +35,10 @@ bool IsFile(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-// Pipes, devices and sockets, links followed. Opening one for writing can
-// block the window for ever (a pipe nobody reads) or write somewhere that is
-// no file at all: the page's paths never lead to one.
-void RefuseSpecialFile(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
-        throw TBridgeError("Not a regular file: " + path.string());
-}
-
 // Anything at all at the path, a dangling link included.
 bool IsOccupied(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
-}
-
-void CreateParentFolders(const fs::path& path) {
-    const fs::path parent = path.parent_path();
-    if (parent.empty()) return;
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) ThrowSystemError(ec);
-}
-
-// The descriptor of a regular file (or one the open creates), or an error.
-int OpenRegularFile(const fs::path& path, int flags) {
-    RefuseSpecialFile(path);
-    // Something else may take the path between the test and the open:
-    // O_NONBLOCK keeps the open of a pipe from waiting, and the opened file
-    // is tested again.
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) ThrowSystemError(errno);
-    struct stat info {};
-    int error = 0;
-    if (::fstat(fd, &info) != 0) {
-        error = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw TBridgeError("Not a regular file: " + path.string());
-    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::close(fd);
-        ThrowSystemError(error);
-    }
-    return fd;
-}
-
-// An open regular file, closed on every path. Errors raise TBridgeError
-// with the system's text.
-class TFileHandle {
-public:
-    TFileHandle(const fs::path& path, int flags) : FFd(OpenRegularFile(path, flags)) {}
-    ~TFileHandle() {
-        if (FFd >= 0) ::close(FFd);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-
-    void Write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(FFd, bytes.data(), std::min(bytes.size(), kWriteChunk));
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                ThrowSystemError(errno);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-
-    // Reads to the end rather than trusting the size: files of /proc and
-    // files that grow meanwhile report another size than they deliver.
-    std::string ReadAll() {
-        std::string bytes;
-        struct stat info {};
-        if (::fstat(FFd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-        std::size_t used = 0;
-        for (;;) {
-            bytes.resize(used + kReadChunk);
-            const ssize_t got = ::read(FFd, bytes.data() + used, kReadChunk);
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                ThrowSystemError(errno);
-            }
-            if (got == 0) break;
-            used += static_cast<std::size_t>(got);
-        }
-        bytes.resize(used);
-        return bytes;
-    }
-
-    // Closing can report a write that failed late (a full disk on a network
-    // file system); such a file is not reported as written.
-    void Close() {
-        const int fd = FFd;
-        FFd = -1;
-        if (::close(fd) != 0 && errno != EINTR) ThrowSystemError(errno);
-    }
-
-private:
-    int FFd;
-};
-
-void WriteWholeFile(const fs::path& path, std::string_view prefix, std::string_view bytes) {
-    TFileHandle file(path, O_WRONLY | O_CREAT | O_TRUNC);
-    file.Write(prefix);
-    file.Write(bytes);
-    file.Close();
 }
 
 // Moves a file without ever replacing one at the target. Within one file
@@ -231,7 +123,7 @@ void TFilesApi::ReadTextFile(const TPageFunction& fn, const rapidjson::Value& re
         const fs::path path = Resolve(sent);
         // The page sees its own spelling of the path here.
         if (!IsFile(path)) return FailureReply(id, ReplyFamily::Text, "File not found: " + sent);
-        const std::string bytes = TFileHandle(path, O_RDONLY).ReadAll();
+        const std::string bytes = ReadWholeFile(path);
         std::string_view text = bytes;
         if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
         std::string repaired;

@@ -2,8 +2,8 @@
 
 #include "bridge/AppPath.h"
 #include "bridge/BridgeError.h"
-#include "bridge/PendingFile.h"
 #include "bridge/RequestReader.h"
+#include "common/FileIO.h"
 #include "common/HostError.h"
 #include "common/Text.h"
 
@@ -27,42 +27,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
-
-// The whole file, with the system's error text when it cannot be read.
-std::string ReadWholeFile(const fs::path& path) {
-    // The caller saw a regular file, but a pipe could take its place before
-    // the open: O_NONBLOCK keeps that open from waiting for a writer, and
-    // the opened file is tested again.
-    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (handle < 0) ThrowSystemError(errno);
-    struct stat info {};
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(handle);
-        throw TBridgeError("Not a regular file: " + path.string());
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(handle, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(handle);
-            ThrowSystemError(error);
-        }
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(handle);
-    return bytes;
-}
-
-void CreateParentFolders(const fs::path& path) {
-    if (!path.has_parent_path()) return;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) throw TBridgeError(ec.message());
-}
 
 // Splits at CR LF, LF and CR alike.
 std::vector<std::string_view> SplitLines(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "common/Text.h"
 
+#include "common/HostError.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -189,6 +191,22 @@ std::string SanitizeUtf8(std::string_view bytes) {
     return out;
 }
 
+std::u32string CodePoints(std::string_view text) {
+    std::u32string points;
+    points.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp;
+        const std::size_t n = DecodeUtf8(text, i, cp);
+        if (cp == kReplacement && text.substr(i, n) != "\xEF\xBF\xBD") {
+            for (std::size_t k = 0; k < n; ++k) points += static_cast<char32_t>(0x110000 + static_cast<unsigned char>(text[i + k]));
+        } else {
+            points += cp;
+        }
+        i += n;
+    }
+    return points;
+}
+
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     std::string out;
     out.reserve(bytes.size());
@@ -238,32 +256,92 @@ std::size_t Base64EncodedLength(std::size_t byteCount) {
     return chars + (lines > 0 ? (lines - 1) * 2 : 0);
 }
 
+namespace {
+
+constexpr std::size_t kBase64BytesPerLine = 57;  // 76 characters
+
+// Appends the Base64 text of at most kBase64BytesPerLine * k bytes.
+void AppendBase64Block(std::string& out, std::string_view bytes) {
+    const std::size_t start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4 + 1);  // EVP_EncodeBlock writes a NUL
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + start),
+                                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        static_cast<int>(bytes.size()));
+    out.resize(start + static_cast<std::size_t>(written));
+}
+
+bool IsBase64Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsBase64Digit(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+} // namespace
+
 std::string Base64Encode(std::string_view bytes) {
-    constexpr std::size_t kBytesPerLine = 57;  // 76 characters
     std::string out;
-    out.reserve(Base64EncodedLength(bytes.size()));
-    unsigned char line[77];
-    for (std::size_t i = 0; i < bytes.size(); i += kBytesPerLine) {
-        const std::size_t n = std::min(kBytesPerLine, bytes.size() - i);
-        const int written = EVP_EncodeBlock(line, reinterpret_cast<const unsigned char*>(bytes.data() + i), static_cast<int>(n));
+    out.reserve(Base64EncodedLength(bytes.size()) + 1);
+    for (std::size_t i = 0; i < bytes.size(); i += kBase64BytesPerLine) {
         if (i > 0) out += "\r\n";
-        out.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(written));
+        AppendBase64Block(out, bytes.substr(i, kBase64BytesPerLine));
     }
     return out;
 }
 
+void AppendBase64(std::string& out, std::string_view bytes) {
+    // EVP lengths are int: large inputs go in pieces of whole groups.
+    constexpr std::size_t kPiece = std::size_t{3} << 28;
+    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4 + 1);
+    for (std::size_t i = 0; i < bytes.size(); i += kPiece) AppendBase64Block(out, bytes.substr(i, kPiece));
+}
+
+std::string Base64Decode(std::string_view text) {
+    // OpenSSL decodes; the checks come first so that a page learns what is
+    // wrong with its text, which OpenSSL does not say.
+    std::string digits;
+    digits.reserve(text.size());
+    std::size_t padding = 0;  // "=" seen so far; only more "=" and blanks may follow
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsBase64Blank(c)) continue;
+        if (c == '=') {
+            // Only the last one or two places of a group may be padding.
+            if (digits.size() % 4 < 2) throw THostError("unexpected \"=\" at position " + std::to_string(i));
+            ++padding;
+        } else if (!IsBase64Digit(c)) {
+            throw THostError("invalid character at position " + std::to_string(i));
+        } else if (padding > 0) {
+            throw THostError("data after the \"=\" padding at position " + std::to_string(i));
+        }
+        digits += c;
+    }
+    if (digits.size() % 4 != 0)
+        throw THostError("the length (" + std::to_string(digits.size()) + ") is not a multiple of 4");
+
+    std::string bytes(digits.size() / 4 * 3, '\0');
+    constexpr std::size_t kPiece = std::size_t{4} << 28;  // EVP lengths are int
+    for (std::size_t i = 0; i < digits.size(); i += kPiece) {
+        const std::size_t length = std::min(kPiece, digits.size() - i);
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data() + i / 4 * 3),
+                        reinterpret_cast<const unsigned char*>(digits.data() + i), static_cast<int>(length));
+    }
+    bytes.resize(bytes.size() - padding);
+    return bytes;
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::string PercentDecode(std::string_view text) {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];

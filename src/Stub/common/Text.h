@@ -34,6 +34,11 @@ std::string SanitizeUtf8(std::string_view bytes);
 // the result is written to `storage`.
 std::string_view SanitizeUtf8(std::string_view bytes, std::string& storage);
 
+// The characters of UTF-8 text. Each byte of an ill-formed sequence stands
+// for itself as a value above U+10FFFF (0x110000 + the byte), apart from
+// every character, so that comparing decoded texts compares their bytes.
+std::u32string CodePoints(std::string_view text);
+
 // UTF-16 (without its byte-order mark) to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
 std::string Utf8ToUtf16Le(std::string_view text);
@@ -42,6 +47,15 @@ std::string Utf8ToUtf16Le(std::string_view text);
 // separated by CR LF.
 std::string Base64Encode(std::string_view bytes);
 std::size_t Base64EncodedLength(std::size_t byteCount);
+// The same on one line, appended to `out`.
+void AppendBase64(std::string& out, std::string_view bytes);
+// The bytes of Base64 text; blanks and line breaks are ignored. Raises
+// THostError saying what is wrong and where ("invalid character at
+// position 7").
+std::string Base64Decode(std::string_view text);
+
+// The value of a hexadecimal digit; -1 for any other character.
+int HexDigitValue(char c);
 
 // %XX escapes decoded; malformed escapes are kept as they are.
 std::string PercentDecode(std::string_view text);

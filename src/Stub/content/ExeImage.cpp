@@ -65,27 +65,26 @@ std::string ExeFile::Read(std::uint64_t offset, std::uint64_t count) {
     return bytes;
 }
 
-bool HasElfMagic(std::string_view header) { return header.size() >= 4 && header.substr(0, 4) == "\x7f" "ELF"; }
+bool HasElfMagic(std::string_view header) { return header.starts_with(std::string_view(ELFMAG, SELFMAG)); }
 
 ElfLayout ReadElfLayout(ExeFile& file) {
-    const std::string ident = file.Read(0, 16);
+    const std::string ident = file.Read(0, EI_NIDENT);
     if (!HasElfMagic(ident)) throw ExeFileError("Not an ELF file: " + file.Path().string());
     ElfLayout layout;
-    layout.is64 = ident[4] == 2;
-    layout.bigEndian = ident[5] == 2;
-    const std::size_t word = layout.is64 ? 8 : 4;
-    const std::string header = file.Read(0, layout.is64 ? 64 : 52);
+    layout.is64 = ident[EI_CLASS] == ELFCLASS64;
+    layout.bigEndian = ident[EI_DATA] == ELFDATA2MSB;
+    const ElfFields f = ElfFields::For(layout.is64);
+    const std::string header = file.Read(0, f.headerSize);
     const FieldReader eh(header, layout.bigEndian);
 
-    const std::uint64_t phoff = eh.Get(layout.is64 ? 32 : 28, word);
-    const std::uint64_t shoff = eh.Get(layout.is64 ? 40 : 32, word);
-    const std::size_t base = layout.is64 ? 52 : 40;  // e_ehsize
-    const std::uint64_t ehsize = eh.Get(base, 2);
-    const std::uint64_t phentsize = eh.Get(base + 2, 2);
-    const std::uint64_t phnum = eh.Get(base + 4, 2);
-    const std::uint64_t shentsize = eh.Get(base + 6, 2);
-    std::uint64_t shnum = eh.Get(base + 8, 2);
-    std::uint64_t shstrndx = eh.Get(base + 10, 2);
+    const std::uint64_t phoff = eh.Get(f.phoff, f.word);
+    const std::uint64_t shoff = eh.Get(f.shoff, f.word);
+    const std::uint64_t ehsize = eh.Get(f.ehsize, 2);
+    const std::uint64_t phentsize = eh.Get(f.phentsize, 2);
+    const std::uint64_t phnum = eh.Get(f.phnum, 2);
+    const std::uint64_t shentsize = eh.Get(f.shentsize, 2);
+    std::uint64_t shnum = eh.Get(f.shnum, 2);
+    std::uint64_t shstrndx = eh.Get(f.shstrndx, 2);
 
     std::uint64_t end = std::max<std::uint64_t>(ehsize, header.size());
     if (phnum > 0) {
@@ -94,20 +93,19 @@ ElfLayout ReadElfLayout(ExeFile& file) {
         const FieldReader ph(table, layout.bigEndian);
         for (std::uint64_t i = 0; i < phnum; ++i) {
             const std::size_t at = i * phentsize;
-            const std::uint64_t offset = ph.Get(at + (layout.is64 ? 8 : 4), word);
-            const std::uint64_t filesz = ph.Get(at + (layout.is64 ? 32 : 16), word);
+            const std::uint64_t offset = ph.Get(at + f.segmentOffset, f.word);
+            const std::uint64_t filesz = ph.Get(at + f.segmentFileSize, f.word);
             if (filesz > 0) end = std::max(end, CheckedEnd(offset, filesz, file));
         }
     }
 
     if (shoff != 0) {
-        const std::size_t entry = layout.is64 ? 64 : 40;
-        if (shentsize < entry) throw ExeFileError("ELF section header size is invalid");
-        if (shnum == 0 || shstrndx == 0xFFFF) {  // counts too large for the header live in section 0
-            const std::string firstEntry = file.Read(shoff, entry);
+        if (shentsize < f.sectionEntrySize) throw ExeFileError("ELF section header size is invalid");
+        if (shnum == 0 || shstrndx == SHN_XINDEX) {  // counts too large for the header live in section 0
+            const std::string firstEntry = file.Read(shoff, f.sectionEntrySize);
             const FieldReader first(firstEntry, layout.bigEndian);
-            if (shnum == 0) shnum = first.Get(layout.is64 ? 32 : 20, word);
-            if (shstrndx == 0xFFFF) shstrndx = first.Get(layout.is64 ? 40 : 24, 4);
+            if (shnum == 0) shnum = first.Get(f.sectionSize, f.word);
+            if (shstrndx == SHN_XINDEX) shstrndx = first.Get(f.sectionLink, 4);
         }
         if (shnum > file.Size() / shentsize) throw ExeFileError("ELF section count is invalid");
         end = std::max(end, CheckedEnd(shoff, shnum * shentsize, file));
@@ -117,10 +115,10 @@ ElfLayout ReadElfLayout(ExeFile& file) {
         for (std::uint64_t i = 0; i < shnum; ++i) {
             const std::size_t at = i * shentsize;
             ElfSection section;
-            nameOffsets.push_back(sh.Get(at, 4));
-            section.type = static_cast<std::uint32_t>(sh.Get(at + 4, 4));
-            section.offset = sh.Get(at + (layout.is64 ? 24 : 16), word);
-            section.size = sh.Get(at + (layout.is64 ? 32 : 20), word);
+            nameOffsets.push_back(sh.Get(at + f.sectionName, 4));
+            section.type = static_cast<std::uint32_t>(sh.Get(at + f.sectionType, 4));
+            section.offset = sh.Get(at + f.sectionOffset, f.word);
+            section.size = sh.Get(at + f.sectionSize, f.word);
             if (section.type != kElfNoBits && section.size > 0)
                 end = std::max(end, CheckedEnd(section.offset, section.size, file));
             layout.sections.push_back(section);

@@ -1,5 +1,7 @@
 #include "content/HTMLEncryption.h"
 
+#include "common/FileIO.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 #include "content/ExeResources.h"
 
@@ -9,7 +11,6 @@
 #include <openssl/sha.h>
 
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <iterator>
 #include <memory>
@@ -71,18 +72,10 @@ void Crypt(bool encrypt, const unsigned char* in, unsigned char* out, std::size_
     }
     if (whole == n) return;
 
-    auto block = NewContext(EVP_aes_256_ecb(), state.key, nullptr, true);
-    unsigned char e[kBlock];
-    for (std::size_t i = whole; i < n; ++i) {
-        int written = 0;
-        if (EVP_EncryptUpdate(block.get(), e, &written, state.reg, kBlock) != 1)
-            throw EncryptionError("Cipher operation failed");
-        const unsigned char c = encrypt ? static_cast<unsigned char>(in[i] ^ e[0]) : in[i];
-        out[i] = static_cast<unsigned char>(in[i] ^ e[0]);
-        std::memmove(state.reg, state.reg + 1, kBlock - 1);
-        state.reg[kBlock - 1] = c;
-    }
-    OPENSSL_cleanse(e, sizeof e);
+    auto cfb8 = NewContext(EVP_aes_256_cfb8(), state.key, state.reg, encrypt);
+    int written = 0;
+    if (EVP_CipherUpdate(cfb8.get(), out + whole, &written, in + whole, static_cast<int>(n - whole)) != 1)
+        throw EncryptionError("Cipher operation failed");
 }
 
 std::string ReadRest(std::istream& input) {
@@ -94,16 +87,25 @@ void WriteAll(std::ostream& output, std::string_view bytes) {
     if (!output) throw EncryptionError("Cannot write the output stream");
 }
 
+// Complete or not at all: a failed run leaves no half-written output.
 void WriteFile(const std::filesystem::path& dest, std::string_view bytes) {
-    std::ofstream out(dest, std::ios::binary | std::ios::trunc);
-    if (!out) throw EncryptionError("Cannot create file: " + dest.string());
-    WriteAll(out, bytes);
+    try {
+        TPendingFile file(dest);
+        file.Write(bytes);
+        file.Commit(true);
+    } catch (const EncryptionError&) {
+        throw;
+    } catch (const THostError& e) {
+        throw EncryptionError("Cannot create file: " + dest.string() + ": " + e.what());
+    }
 }
 
 std::string ReadFile(const std::filesystem::path& source) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) throw EncryptionError("Cannot open file: " + source.string());
-    return ReadRest(in);
+    try {
+        return ReadWholeFile(source);
+    } catch (const THostError& e) {
+        throw EncryptionError("Cannot open file: " + source.string() + ": " + e.what());
+    }
 }
 
 } // namespace

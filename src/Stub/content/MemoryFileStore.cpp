@@ -1,6 +1,7 @@
 #include "content/MemoryFileStore.h"
 
 #include "common/DebugOutput.h"
+#include "common/FileIO.h"
 #include "common/HostError.h"
 #include "common/Text.h"
 #include "content/HTMLEncryption.h"
@@ -8,7 +9,6 @@
 #include "content/ZipReader.h"
 
 #include <exception>
-#include <fstream>
 #include <iterator>
 
 namespace tessaloom {
@@ -24,19 +24,6 @@ std::string Backslashed(std::string_view name) { return ReplaceChar(name, '/', '
 bool IsHiddenFolder(const fs::path& folder) {
     const std::string name = folder.filename().string();
     return !name.empty() && name.front() == '.';
-}
-
-Bytes ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw THostError("Cannot open file " + path.string());
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size < 0) throw THostError("Cannot read file " + path.string());
-    in.seekg(0);
-    auto data = Bytes::Allocate(static_cast<std::size_t>(size));
-    in.read(data.get(), size);
-    if (in.gcount() != size) throw THostError("Cannot read file " + path.string());
-    return Bytes::Freeze(std::move(data), static_cast<std::size_t>(size));
 }
 
 } // namespace
@@ -194,7 +181,7 @@ void TMemoryFileStore::ScanExternalFolder(const fs::path& top, const fs::path& f
         const std::string storeName = relative.substr(0, relative.size() - kExternalEncryptedSuffix.size());
         DebugOutput::Write("Loading external encrypted file: " + path.string() + " -> " + storeName);
         try {
-            Bytes plain = DecryptContent(ReadWholeFile(path).view());
+            Bytes plain = DecryptContent(ReadWholeFile(path));
             const std::size_t size = plain.size();
             const FileKind kind = StoreClassified(storeName, std::move(plain));
             DebugOutput::Write(std::string(kind == FileKind::Text ? "Loaded external text file: " : "Loaded external binary file: ") +

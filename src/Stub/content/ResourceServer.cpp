@@ -1,6 +1,8 @@
 #include "content/ResourceServer.h"
 
 #include "common/DebugOutput.h"
+#include "common/FileIO.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 #include "content/MemoryFileStore.h"
 
@@ -113,9 +115,7 @@ bool LooksBinary(const fs::path& path) {
 
 // A text file from disk as UTF-8: the UTF-8 mark dropped, ill-formed bytes
 // replaced, UTF-16 files (by their mark) converted.
-std::string ReadDiskText(std::ifstream& in) {
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string_view bytes(raw);
+std::string DiskText(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) return SanitizeUtf8(bytes.substr(3));
     if (bytes.starts_with("\xFF\xFE")) return Utf16ToUtf8(bytes.substr(2), false);
     if (bytes.starts_with("\xFE\xFF")) return Utf16ToUtf8(bytes.substr(2), true);
@@ -219,10 +219,14 @@ ResourceResponse TResourceServer::ServeFromDisk(std::string_view uri, const std:
         return Status(404, "Not Found");
     }
     if (LooksBinary(path)) return StreamFile(path, header);
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return {};  // vanished or unreadable since the test: left to the browser
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(path);
+    } catch (const THostError&) {
+        return {};  // vanished or unreadable since the test: left to the browser
+    }
     ResourceResponse response = Ok(header);
-    response.body = Bytes::Copy(ReadDiskText(stream));
+    response.body = Bytes::Copy(DiskText(bytes));
     return response;
 }
 

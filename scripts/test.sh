@@ -5,10 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
 flags=(-DTESSALOOM_TESTS=ON)
+# CI also builds the benchmarks, so that they keep compiling, and refuses
+# warnings.
+if [ "${CI:-}" = "true" ]; then
+  flags+=(-DTESSALOOM_BENCH=ON -DTESSALOOM_WERROR=ON)
+fi
 select=()
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
-  flags=(-DTESSALOOM_TESTS=ON -DTESSALOOM_SANITIZE=ON -DTESSALOOM_BENCH=OFF)
+  flags=(-DTESSALOOM_TESTS=ON -DTESSALOOM_SANITIZE=ON -DTESSALOOM_BENCH=OFF "-DTESSALOOM_WERROR=${CI:-false}")
   # The browser engine is not built for the sanitizers: its end-to-end tests
   # run in the plain build only.
   select=(-LE e2e)

@@ -4,6 +4,7 @@
 
 #include "e2e/HostProcess.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TempDir.h"
 
 #include "Packager.h"
 
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -53,14 +53,9 @@ class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
-        std::random_device random;
-        FDir = fs::temp_directory_path() / ("tessaloom-e2e-" + std::to_string(random()));
+        FDir = FTemp.Path();
         fs::create_directories(FDir / "tmp");
         fs::create_directories(FDir / "data");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!FDir.empty()) fs::remove_all(FDir, ec);
     }
 
     // Packs the fixture page with the given extra configuration members.
@@ -99,6 +94,7 @@ protected:
         return std::make_unique<HostProcess>(program, args, environment);
     }
 
+    TempDir FTemp;
     fs::path FDir;
     std::string FDialogAnswers = "ok";
 };

@@ -3,6 +3,7 @@
 // nothing, and the start goes on as a first instance.
 
 #include "platform/SingleInstance.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
@@ -40,25 +41,16 @@ const QString kClassName = QStringLiteral("{APP-Demo-2D061B0B}");
 // the object lives, and removed with everything in it afterwards.
 class RuntimeFolder {
 public:
-    RuntimeFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tessaloom-runtime-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Cannot create a temporary folder");
-        FPath = pattern;
-        setenv("XDG_RUNTIME_DIR", FPath.c_str(), 1);
-    }
-    ~RuntimeFolder() {
-        unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ec;
-        fs::remove_all(FPath, ec);
-    }
+    RuntimeFolder() { setenv("XDG_RUNTIME_DIR", FFolder.Path().c_str(), 1); }
+    ~RuntimeFolder() { unsetenv("XDG_RUNTIME_DIR"); }
     RuntimeFolder(const RuntimeFolder&) = delete;
     RuntimeFolder& operator=(const RuntimeFolder&) = delete;
 
-    const fs::path& Path() const { return FPath; }
-    fs::path SocketPath() const { return FPath / kClassName.toStdString(); }
+    const fs::path& Path() const { return FFolder.Path(); }
+    fs::path SocketPath() const { return FFolder / kClassName.toStdString(); }
 
 private:
-    fs::path FPath;
+    tessaloom::test::TempDir FFolder;
 };
 
 // One end of a pipe between the test and a forked child, closed with the object.

@@ -29,17 +29,6 @@ std::string Quoted(const std::vector<std::string>& lines) {
 
 } // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tessaloom-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Cannot create a temporary folder");
-    FPath = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(FPath, ec);
-}
-
 CurrentDirGuard::CurrentDirGuard(const fs::path& folder) : FPrevious(fs::current_path()) { fs::current_path(folder); }
 
 CurrentDirGuard::~CurrentDirGuard() {

@@ -4,6 +4,7 @@
 // executable with a ZIP archive appended).
 
 #include "ZipWriter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,6 @@
 #include <vector>
 
 namespace tessaloom::test {
-
-// A fresh folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return FPath; }
-    std::filesystem::path operator/(const std::filesystem::path& relative) const { return FPath / relative; }
-
-private:
-    std::filesystem::path FPath;
-};
 
 // Makes `folder` the current directory until the object goes.
 class CurrentDirGuard {

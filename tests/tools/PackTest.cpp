@@ -2,6 +2,7 @@
 
 #include "ConfigurationCheck.h"
 #include "ZipWriter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
+using tessaloom::test::TempDir;
 
 namespace {
 
@@ -48,12 +49,7 @@ RunResult RunCommand(const std::vector<std::string>& args, const fs::path& worki
 
 class PackTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        dir = fs::temp_directory_path() / ("tessaloom-pack-" + std::to_string(random()));
-        fs::create_directories(dir / "out");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { fs::create_directories(dir / "out"); }
 
     RunResult Pack(const fs::path& input, const fs::path& config, const fs::path& output, std::vector<std::string> extra = {},
                    const fs::path& workingFolder = {}) {
@@ -78,7 +74,8 @@ protected:
     static fs::path DemoApp() { return fs::path(TESSALOOM_EXAMPLES_DIR) / "demo" / "app"; }
     static fs::path DemoConfig() { return fs::path(TESSALOOM_EXAMPLES_DIR) / "demo" / "config.json"; }
 
-    fs::path dir;
+    TempDir temp;
+    const fs::path dir = temp.Path();
 };
 
 TEST_F(PackTool, PacksTheDemoSoThatTheHostAndInspectSeeItsFiles) {

@@ -73,17 +73,6 @@ QUrl ToEngineUrl(const QString& address) {
     return url;
 }
 
-QString ToPageAddress(const QUrl& url) {
-    if (IsServed(url) && url.host() == kAppHostName) return "file:///" + PathAndQuery(url);
-    if (IsServed(url)) {
-        QUrl mapped = url;
-        mapped.setScheme(QStringLiteral("https"));
-        mapped.setHost(kWebServerHost);
-        return mapped.toString(QUrl::FullyEncoded);
-    }
-    return url.toString(QUrl::FullyEncoded);
-}
-
 TAppOrigins::TAppOrigins(const QStringList& startAddresses)
     : FOrigins{"http://" + kAppHostName, "http://" + kServerHostName} {
     for (const QString& address : startAddresses) {

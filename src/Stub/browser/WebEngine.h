@@ -26,8 +26,6 @@ bool WebEngineRuntimePresent();
 
 // file:///X and https://web.server/X to the engine's form, other addresses unchanged.
 QUrl ToEngineUrl(const QString& address);
-// The inverse: what the page and the API see.
-QString ToPageAddress(const QUrl& url);
 
 // The origins whose documents are the application's own: the store, the
 // application folder, and the origins of the start addresses given as web

@@ -9,6 +9,7 @@
 #include "bridge/FilesApi.h"
 #include "bridge/PageApiDocs.h"
 #include "bridge/PageApiTable.h"
+#include "bridge/ShellApi.h"
 #include "bridge/VariablesApi.h"
 #include "bridge/WebAPIGenerator.h"
 #include "content/MemoryFileStore.h"
@@ -37,6 +38,21 @@ public:
     void PostToMainThread(std::function<void()>) override {}
     std::optional<std::string> SelectFolder() override { return std::nullopt; }
     bool ConfirmOverwrite(const std::string&) override { return false; }
+};
+
+// Opens nothing.
+class NoLauncher : public IDesktopLauncher {
+public:
+    TLaunchCode OpenUrl(const std::string&) override { return TLaunchCode::FileNotFound; }
+    TLaunchCode OpenPath(const std::string&) override { return TLaunchCode::FileNotFound; }
+    TLaunchCode StartProgram(const std::string&, const std::string&, const std::string&) override {
+        return TLaunchCode::FileNotFound;
+    }
+    TLaunchCode ShowItem(const std::string&) override { return TLaunchCode::FileNotFound; }
+    TLaunchCode ShowFolder(const std::string&) override { return TLaunchCode::FileNotFound; }
+    TLaunchCode OpenTerminal(const std::vector<std::string>&, const std::string&) override {
+        return TLaunchCode::FileNotFound;
+    }
 };
 
 // Records which module each message reached.
@@ -110,12 +126,15 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     TDirectoryApi directory(host, {});
     TVariablesApi variables(host, app.string() + "/");
     TDownloadApi downloads(host, host, host, app.string() + "/");
+    NoLauncher launcher;
+    TShellApi shell(host, host, launcher);
     const std::pair<ApiModule, const IApiNamespace*> modules[] = {
         {ApiModule::App, &appApi},
         {ApiModule::Files, &files},
         {ApiModule::Directory, &directory},
         {ApiModule::Variables, &variables},
         {ApiModule::Downloads, &downloads},
+        {ApiModule::Shell, &shell},
     };
 
     std::set<std::string_view> handled;
@@ -134,8 +153,7 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
         if (fn.module && !handled.contains(fn.type)) unanswered.push_back(fn.type);
     // Adding a handler removes its function here.
     const std::vector<std::string_view> notBuiltYet{
-        "web.dialogs.saveFile", "web.dialogs.openFile", "web.dialogs.selectFolder", "web.shell.command",
-        "web.shell.execute", "web.shell.showInExplorer", "web.system.notification", "web.system.getSysInfo",
+        "web.dialogs.saveFile", "web.dialogs.openFile", "web.dialogs.selectFolder", "web.system.notification", "web.system.getSysInfo",
         "web.window.getTitle", "web.window.setTitle", "web.window.getSize", "web.window.setSize",
         "web.window.getState", "web.window.setState", "web.window.getBorder", "web.window.setBorder",
         "web.window.getRoundedCorners", "web.window.setRoundedCorners", "web.registry.readValue",

@@ -35,9 +35,9 @@ interface TessaloomWeb {
     deleteDirRecursively(options: { dirPath: string; }): Promise<boolean>;
   };
   shell: {
-    command(options: { command?: string; workingDir?: string; showWindow?: boolean; windowBehavior?: number; }): Promise<unknown>;
-    execute(options: { filePath?: string; arguments?: string; workingDir?: string; }): Promise<unknown>;
-    showInExplorer(options: { filePath?: string; }): Promise<unknown>;
+    command(options: { command?: string; workingDir?: string; showWindow?: boolean; windowBehavior?: number; }): Promise<string | null>;
+    execute(options: { filePath?: string; arguments?: string; workingDir?: string; }): Promise<boolean>;
+    showInExplorer(options: { filePath?: string; }): Promise<boolean>;
   };
   system: {
     notification(options: { name?: string; title?: string; message?: string; }): Promise<unknown>;

@@ -52,20 +52,20 @@ void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QSt
 }
 
 TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent)
-    : QObject(viewParent), FSettings(std::move(settings)) {
+    : FSettings(std::move(settings)) {
     InitHostResources();
     // Without a browser data folder of its own (a refused application id)
     // the page keeps nothing on disk.
     if (FSettings.browserDataFolder.isEmpty()) {
-        FProfile = new QWebEngineProfile(this);
+        FProfile = std::make_unique<QWebEngineProfile>();
     } else {
-        FProfile = new QWebEngineProfile(QStringLiteral("Tessaloom"), this);
+        FProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("Tessaloom"));
         FProfile->setPersistentStoragePath(FSettings.browserDataFolder);
         FProfile->setCachePath(FSettings.browserDataFolder + "/" + kBrowserCacheFolder);
     }
-    FProfile->setUrlRequestInterceptor(new TUrlInterceptor(FSettings.appOrigins, FSettings.serverSecret, FProfile));
+    FProfile->setUrlRequestInterceptor(new TUrlInterceptor(FSettings.appOrigins, FSettings.serverSecret, FProfile.get()));
 
-    FPage = new TWebPage(FProfile, this);
+    FPage = std::make_unique<TWebPage>(FProfile.get());
     FBridge = new TPageBridge(
         [this](const QString& origin, const QString& message, bool inlineReplies) {
             return OnPageMessage(origin, message, inlineReplies);
@@ -78,21 +78,17 @@ TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent)
     FPage->setWebChannel(FChannel, QWebEngineScript::ApplicationWorld);
     InstallScripts();
 
-    FView = new QWebEngineView(viewParent);
-    FView->setPage(FPage);
+    FView = std::make_unique<QWebEngineView>(viewParent);
+    FView->setPage(FPage.get());
     FView->setZoomFactor(FSettings.zoomFactor);
 
-    connect(FPage, &QWebEnginePage::titleChanged, this, &TBrowserHost::documentTitleChanged);
-    connect(FPage, &QWebEnginePage::loadFinished, this, &TBrowserHost::OnLoadFinished);
-    connect(FPage, &QWebEnginePage::renderProcessTerminated, this, &TBrowserHost::OnRenderProcessTerminated);
-    if (FSettings.statusBar) connect(FPage, &QWebEnginePage::linkHovered, this, &TBrowserHost::statusTextChanged);
+    connect(FPage.get(), &QWebEnginePage::titleChanged, this, &TBrowserHost::documentTitleChanged);
+    connect(FPage.get(), &QWebEnginePage::loadFinished, this, &TBrowserHost::OnLoadFinished);
+    connect(FPage.get(), &QWebEnginePage::renderProcessTerminated, this, &TBrowserHost::OnRenderProcessTerminated);
+    if (FSettings.statusBar) connect(FPage.get(), &QWebEnginePage::linkHovered, this, &TBrowserHost::statusTextChanged);
 }
 
-TBrowserHost::~TBrowserHost() {
-    // The page must go before its profile.
-    delete FView;
-    delete FPage;
-}
+TBrowserHost::~TBrowserHost() = default;
 
 void TBrowserHost::InstallScripts() {
     const QString origins = OriginsLiteral(FSettings.appOrigins);

@@ -13,6 +13,7 @@
 #include <QWebEnginePage>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,8 @@ public:
     TBrowserHost(BrowserSettings settings, QWidget* viewParent);
     ~TBrowserHost() override;
 
-    QWebEngineView* View() const { return FView; }
-    QWebEngineProfile* Profile() const { return FProfile; }
+    QWebEngineView* View() const { return FView.get(); }
+    QWebEngineProfile* Profile() const { return FProfile.get(); }
 
     // Opens a page address (file:///, https://web.server/ or any other).
     void Navigate(const QString& address);
@@ -106,9 +107,12 @@ private:
     bool ShowsAppDocument(const char* refused) const;
 
     BrowserSettings FSettings;
-    QWebEngineProfile* FProfile = nullptr;
-    TWebPage* FPage = nullptr;
-    QWebEngineView* FView = nullptr;
+    // Members go in reverse order: the view, then the page, then its
+    // profile, which a page must never outlive. The channel and the bridge
+    // are Qt children of this object and go after all three.
+    std::unique_ptr<QWebEngineProfile> FProfile;
+    std::unique_ptr<TWebPage> FPage;
+    std::unique_ptr<QWebEngineView> FView;
     QWebChannel* FChannel = nullptr;
     TPageBridge* FBridge = nullptr;
     // The reply scripts of the page messages being handled, innermost last

@@ -74,12 +74,7 @@ TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<
     connect(&startTimer, &QTimer::timeout, this, &TfrmMain::startTimerTimer);
 }
 
-TfrmMain::~TfrmMain() {
-    // A running download's thread posts to this window: cancel it and wait
-    // for it while everything it reports to still exists.
-    FDownloadApi.reset();
-    delete FBrowser;  // before the store and the dispatcher it serves
-}
+TfrmMain::~TfrmMain() = default;
 
 const TProjectItem& TfrmMain::Project() const { return FProjectManager->Current(); }
 
@@ -199,7 +194,7 @@ void TfrmMain::StartBusyIndicator() {
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (FBrowser == nullptr && !Timer1.isActive()) {
+    if (!FBrowser && !Timer1.isActive()) {
         if (FLoaderStarted) {
             CreateBrowser();
         } else {
@@ -228,17 +223,17 @@ void TfrmMain::CreateBrowser() {
     std::vector<std::string> origins;
     for (const QString& origin : settings.appOrigins.Origins()) origins.push_back(origin.toStdString());
     FServer.Serve({FStore, FValues.appFolder, std::move(origins)});
-    FBrowser = new TBrowserHost(std::move(settings), WebPanel);
+    FBrowser = std::make_unique<TBrowserHost>(std::move(settings), WebPanel);
     WebPanel->layout()->addWidget(FBrowser->View());
     ProgressBar1->raise();
-    connect(FBrowser, &TBrowserHost::webMessageReceived, this, &TfrmMain::OnWebMessage);
-    connect(FBrowser, &TBrowserHost::documentTitleChanged, this, &TfrmMain::OnTitleChanged);
-    connect(FBrowser, &TBrowserHost::navigationCompleted, this, &TfrmMain::OnNavigationCompleted);
-    connect(FBrowser, &TBrowserHost::rendererFailed, this, [this] {
+    connect(FBrowser.get(), &TBrowserHost::webMessageReceived, this, &TfrmMain::OnWebMessage);
+    connect(FBrowser.get(), &TBrowserHost::documentTitleChanged, this, &TfrmMain::OnTitleChanged);
+    connect(FBrowser.get(), &TBrowserHost::navigationCompleted, this, &TfrmMain::OnNavigationCompleted);
+    connect(FBrowser.get(), &TBrowserHost::rendererFailed, this, [this] {
         TDialogs::ShowMessage(QStringLiteral("The page stopped working twice and was not loaded again."), this);
     });
     if (IsTrue(Project().FUseStatusBar))
-        connect(FBrowser, &TBrowserHost::statusTextChanged, this, [this](const QString& text) { statusBar()->showMessage(text); });
+        connect(FBrowser.get(), &TBrowserHost::statusTextChanged, this, [this](const QString& text) { statusBar()->showMessage(text); });
     FBrowser->Navigate(FDefaultURL);
 }
 
@@ -293,7 +288,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::ExecuteScript(const std::string& script) {
-    if (FBrowser != nullptr) FBrowser->ExecuteScript(QString::fromStdString(script));
+    if (FBrowser) FBrowser->ExecuteScript(QString::fromStdString(script));
 }
 
 void TfrmMain::ShowAbout() {

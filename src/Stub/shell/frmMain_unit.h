@@ -123,8 +123,12 @@ private:
     std::unique_ptr<TFilesApi> FFilesApi;
     std::unique_ptr<TDirectoryApi> FDirectoryApi;
     std::unique_ptr<TVariablesApi> FVariablesApi;
+    // Members go in reverse order. The browser goes before the store, the
+    // dispatcher and the modules it serves; before it go the modules whose
+    // threads post to this window, each cancelling and waiting for its work
+    // while everything that work reports to still exists.
+    std::unique_ptr<TBrowserHost> FBrowser;
     std::unique_ptr<TDownloadApi> FDownloadApi;
-    TBrowserHost* FBrowser = nullptr;
     QWidget* WebPanel = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QTimer Timer1;

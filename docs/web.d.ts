@@ -40,7 +40,7 @@ interface TessaloomWeb {
     showInExplorer(options: { filePath?: string; }): Promise<boolean>;
   };
   system: {
-    notification(options: { name?: string; title?: string; message?: string; }): Promise<unknown>;
+    notification(options: { name?: string; title?: string; message?: string; }): Promise<boolean>;
     getSysInfo(): Promise<Record<string, unknown>>;
   };
   window: {

@@ -12,6 +12,7 @@ namespace {
 
 std::string CallbackIdOf(const rapidjson::Value& request, const TAnswerRules& rules) {
     const TRequestReader reader(request);
+    if (!rules.defaultCallbackId.empty() && !reader.Has("callbackId")) return std::string(rules.defaultCallbackId);
     if (!rules.typedCallbackId) return reader.Text("callbackId");
     try {
         return reader.ReadText("callbackId");

@@ -36,6 +36,9 @@ struct TAnswerRules {
     std::string (*failure)(std::string_view callbackId, std::string_view message) = nullptr;
     // A debug line written when the work raised an error: this text, then its message.
     std::string_view errorDebugLine{};
+    // The reply function of a request that has no callbackId member at all
+    // (one that is present but empty still gets no answer). Empty: none.
+    std::string_view defaultCallbackId{};
 };
 
 // The reply script of `request`, empty when there is none. `fn` must have its

@@ -64,12 +64,12 @@ interface TessaloomWeb {
     clearVariables(variableNames?: string): Promise<boolean>;
   };
   registry: {
-    readValue(options: { rootKey?: string; keyPath?: string; valueName?: string; }): Promise<unknown>;
-    writeValue(options: { rootKey?: string; keyPath?: string; valueName?: string; value?: string; valueType?: string; }): Promise<unknown>;
-    deleteValue(options: { rootKey?: string; keyPath?: string; valueName?: string; }): Promise<unknown>;
-    keyExists(options: { rootKey?: string; keyPath?: string; }): Promise<unknown>;
-    valueExists(options: { rootKey?: string; keyPath?: string; valueName?: string; }): Promise<unknown>;
-    deleteKey(options: { rootKey?: string; keyPath?: string; }): Promise<unknown>;
+    readValue(options: { rootKey?: string; keyPath?: string; valueName?: string; }): Promise<string | boolean>;
+    writeValue(options: { rootKey?: string; keyPath?: string; valueName?: string; value?: string; valueType?: string; }): Promise<string | boolean>;
+    deleteValue(options: { rootKey?: string; keyPath?: string; valueName?: string; }): Promise<string | boolean>;
+    keyExists(options: { rootKey?: string; keyPath?: string; }): Promise<string | boolean>;
+    valueExists(options: { rootKey?: string; keyPath?: string; valueName?: string; }): Promise<string | boolean>;
+    deleteKey(options: { rootKey?: string; keyPath?: string; }): Promise<string | boolean>;
   };
   appMenu: {
     createMenu(options: { items?: unknown; }): Promise<unknown>;

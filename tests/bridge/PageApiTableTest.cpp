@@ -9,10 +9,13 @@
 #include "bridge/FilesApi.h"
 #include "bridge/PageApiDocs.h"
 #include "bridge/PageApiTable.h"
+#include "bridge/RegistryApi.h"
 #include "bridge/ShellApi.h"
 #include "bridge/VariablesApi.h"
 #include "bridge/WebAPIGenerator.h"
 #include "content/MemoryFileStore.h"
+#include "platform/RegistryStore.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,9 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     TDownloadApi downloads(host, host, host, app.string() + "/");
     NoLauncher launcher;
     TShellApi shell(host, host, launcher);
+    test::TempDir registryFolder;
+    TRegistryStore registryStore(registryFolder / "registry.sqlite3");
+    TRegistryApi registry(host, registryStore);
     const std::pair<ApiModule, const IApiNamespace*> modules[] = {
         {ApiModule::App, &appApi},
         {ApiModule::Files, &files},
@@ -135,6 +141,7 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
         {ApiModule::Variables, &variables},
         {ApiModule::Downloads, &downloads},
         {ApiModule::Shell, &shell},
+        {ApiModule::Registry, &registry},
     };
 
     std::set<std::string_view> handled;
@@ -156,9 +163,8 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
         "web.dialogs.saveFile", "web.dialogs.openFile", "web.dialogs.selectFolder", "web.system.notification", "web.system.getSysInfo",
         "web.window.getTitle", "web.window.setTitle", "web.window.getSize", "web.window.setSize",
         "web.window.getState", "web.window.setState", "web.window.getBorder", "web.window.setBorder",
-        "web.window.getRoundedCorners", "web.window.setRoundedCorners", "web.registry.readValue",
-        "web.registry.writeValue", "web.registry.deleteValue", "web.registry.keyExists", "web.registry.valueExists",
-        "web.registry.deleteKey", "web.appMenu.createMenu", "web.appMenu.updateMenu", "web.trayMenu.createMenu",
+        "web.window.getRoundedCorners", "web.window.setRoundedCorners", "web.appMenu.createMenu",
+        "web.appMenu.updateMenu", "web.trayMenu.createMenu",
         "web.trayMenu.updateMenu", "web.app.showAbout", "web.app.windowMaximize", "web.app.windowMinimize",
         "web.app.windowRestore", "web.app.enterFullScreen", "web.app.exitFullScreen", "web.app.isFullScreen",
         "web.browser.navigate", "web.browser.back", "web.browser.forward", "web.browser.home", "web.browser.reload",

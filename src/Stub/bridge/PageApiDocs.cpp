@@ -60,6 +60,7 @@ TFamilyText FamilyText(ReplyFamily family) {
         case ReplyFamily::Number: return {"the number", "`-1`", "number"};
         case ReplyFamily::Array: return {"the array", "`[]`", "unknown[]"};
         case ReplyFamily::ResultObject: return {"`{success: true, ...}`", "`{success: false, error}`", "object"};
+        case ReplyFamily::Status: return {"`true` and the result", "`false`", "string | boolean"};
     }
     return {};
 }

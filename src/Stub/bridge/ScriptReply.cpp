@@ -83,7 +83,8 @@ std::string ReplyScript(std::string_view callbackId, const std::vector<TScriptLi
 std::string FailureReply(std::string_view callbackId, ReplyFamily family, std::string_view message) {
     const TScriptLiteral text = TScriptLiteral::Text(message);
     switch (family) {
-    case ReplyFamily::Boolean: return ReplyScript(callbackId, {TScriptLiteral::Boolean(false), text});
+    case ReplyFamily::Boolean:
+    case ReplyFamily::Status: return ReplyScript(callbackId, {TScriptLiteral::Boolean(false), text});
     case ReplyFamily::ValueOrNull: return ReplyScript(callbackId, {TScriptLiteral::Null(), text});
     case ReplyFamily::Text: return ReplyScript(callbackId, {TScriptLiteral::Text(""), text});
     case ReplyFamily::Number: return ReplyScript(callbackId, {TScriptLiteral::Integer(-1), text});
@@ -120,6 +121,10 @@ std::string NullReply(std::string_view callbackId) { return ReplyScript(callback
 
 std::string ArrayReply(std::string_view callbackId, const std::vector<TScriptLiteral>& items) {
     return ReplyScript(callbackId, {ArrayLiteral(items)});
+}
+
+std::string StatusReply(std::string_view callbackId, const TScriptLiteral& value) {
+    return ReplyScript(callbackId, {TScriptLiteral::Boolean(true), value});
 }
 
 std::string SuccessObjectReply(std::string_view callbackId, const ObjectMembers& members) {

@@ -58,7 +58,8 @@ enum class ReplyFamily {
     Text,         // (text) / ("", message)
     Number,       // (number) / (-1, message)
     Array,        // ([...]) / ([], message)
-    ResultObject  // ({success: true, ...}) / ({success: false, error: message})
+    ResultObject, // ({success: true, ...}) / ({success: false, error: message})
+    Status        // (true, value) / (false, message): whether the request ran, then its result
 };
 
 // The message of a request that lacks one of its required members.
@@ -78,6 +79,8 @@ std::string ValueReply(std::string_view callbackId, const TScriptLiteral& value)
 std::string NullReply(std::string_view callbackId);
 // ([...]) from the items.
 std::string ArrayReply(std::string_view callbackId, const std::vector<TScriptLiteral>& items);
+// (true, value) of the status family.
+std::string StatusReply(std::string_view callbackId, const TScriptLiteral& value);
 // ({success: true, <members>}).
 std::string SuccessObjectReply(std::string_view callbackId, const ObjectMembers& members = {});
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -260,7 +261,7 @@ int ExitCode(pid_t child) {
 }
 
 TEST_F(RegistryStoreTest, TwoProcessesWritingTheSameKeyAtOnceKeepBothWrites) {
-    { TRegistryStore store(DbPath()); }  // made before, so that both open the same kind of file
+    // Neither finds the file: both also make it at once.
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
     constexpr int kWrites = 200;
@@ -270,10 +271,18 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingTheSameKeyAtOnceKeepBothWrites) {
             ::close(gate[1]);
             char go = 0;
             if (::read(gate[0], &go, 1) != 0) return 2;  // released together when the parent closes the gate
+            ScopedDebugSink sink;
             TRegistryStore store(DbPath());
+            // Only the exit code reaches the test: the reason goes to standard error.
+            const auto failed = [&sink](const TRegistryResult<std::monostate>& result) {
+                if (result.Ok()) return false;
+                std::fprintf(stderr, "%s\n", result.Failure().message.c_str());
+                for (const std::string& line : sink.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+                return true;
+            };
             for (int i = 0; i < kWrites; ++i) {
-                if (!store.WriteValue("Shared\\Key", writer + std::to_string(i), TRegistryValue::DWord(i)).Ok()) return 1;
-                if (!store.WriteValue("shared\\KEY", "last", TRegistryValue::String(writer)).Ok()) return 1;
+                if (failed(store.WriteValue("Shared\\Key", writer + std::to_string(i), TRegistryValue::DWord(i)))) return 1;
+                if (failed(store.WriteValue("shared\\KEY", "last", TRegistryValue::String(writer)))) return 1;
             }
             return 0;
         }));

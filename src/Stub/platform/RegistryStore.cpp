@@ -12,11 +12,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <map>
 #include <set>
 #include <system_error>
+#include <thread>
 
 namespace tessaloom {
 
@@ -62,8 +65,17 @@ constexpr std::int64_t kTopLevel = 0;  // the parent of the keys at the top
 // Raised inside the store only; every public operation turns it into a failure.
 class TSqliteError : public THostError {
 public:
-    using THostError::THostError;
+    explicit TSqliteError(const std::string& message, int code = SQLITE_ERROR) : THostError(message), FCode(code) {}
+    // Another connection holds a lock that its busy handler does not wait for.
+    bool Busy() const { return (FCode & 0xFF) == SQLITE_BUSY; }
+
+private:
+    int FCode;
 };
+
+[[noreturn]] void ThrowLastError(sqlite3* db) {
+    throw TSqliteError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
 
 // Characters as the registry counts them: UTF-16 code units.
 std::size_t Utf16Units(std::string_view utf8) {
@@ -179,7 +191,7 @@ public:
         const int rc = sqlite3_step(FStatement);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw TSqliteError(sqlite3_errmsg(FDb));
+        ThrowLastError(FDb);
     }
     void Run() {
         while (Step()) {
@@ -195,7 +207,7 @@ public:
 
 private:
     void Check(int rc) {
-        if (rc != SQLITE_OK) throw TSqliteError(sqlite3_errmsg(FDb));
+        if (rc != SQLITE_OK) ThrowLastError(FDb);
     }
 
     sqlite3* FDb;
@@ -212,6 +224,7 @@ public:
             Open();
         } catch (const TSqliteError& error) {
             Report(error.what());
+            FStatements.clear();
             FConnection.reset();
         }
     }
@@ -250,7 +263,7 @@ public:
         if (!slot) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v3(FConnection.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
-                throw TSqliteError(sqlite3_errmsg(FConnection.get()));
+                ThrowLastError(FConnection.get());
             slot.reset(statement);
         }
         return TQuery(FConnection.get(), slot.get());
@@ -287,12 +300,12 @@ private:
         if (sqlite3_db_readonly(raw, "main") == 1) throw TSqliteError("the file is read-only");
         // Nothing is changed before the file is known to be ours or new: a
         // damaged file or another program's database stays exactly as it is.
-        const bool created = NeedsSchema();
+        const bool created = NeedsSchemaInOneSnapshot();
         // WAL lets readers and one writer of several processes work side by
         // side; NORMAL syncs at checkpoints only, which keeps every committed
         // transaction through a crash of the process (not through a power
         // failure, where the last ones may roll back, the file still whole).
-        if (PragmaText("PRAGMA journal_mode=WAL") != "wal") throw TSqliteError("cannot switch to the WAL journal");
+        SwitchToWal();
         Execute("PRAGMA synchronous=NORMAL");
         if (!created) return;
         Execute("BEGIN IMMEDIATE");
@@ -306,6 +319,40 @@ private:
             Execute("COMMIT");
         } catch (...) {
             sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    // A new file is switched to WAL once, by whichever process gets there
+    // first. The switch needs the file to itself for a moment, and SQLite
+    // answers "busy" at once rather than through its busy handler when
+    // another process is reading it then; so it is tried again for as long
+    // as any other wait may take.
+    void SwitchToWal() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            try {
+                if (PragmaText("PRAGMA journal_mode=WAL") != "wal") throw TSqliteError("cannot switch to the WAL journal");
+                return;
+            } catch (const TSqliteError& error) {
+                if (!error.Busy() || std::chrono::steady_clock::now() >= deadline) throw;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
+
+    // NeedsSchema's two reads must see the same state of the file: another
+    // process making the schema between them would make it look foreign.
+    bool NeedsSchemaInOneSnapshot() {
+        Execute("BEGIN");
+        try {
+            const bool needed = NeedsSchema();
+            Execute("COMMIT");
+            return needed;
+        } catch (...) {
+            sqlite3_exec(FConnection.get(), "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
     }
@@ -328,7 +375,7 @@ private:
     std::int64_t PragmaNumber(const std::string& pragma) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(FConnection.get(), pragma.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-            throw TSqliteError(sqlite3_errmsg(FConnection.get()));
+            ThrowLastError(FConnection.get());
         const TStatementHandle statement(raw);
         TQuery query(FConnection.get(), raw);
         return query.Step() ? query.Integer(0) : 0;
@@ -337,7 +384,7 @@ private:
     std::string PragmaText(const std::string& pragma) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(FConnection.get(), pragma.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-            throw TSqliteError(sqlite3_errmsg(FConnection.get()));
+            ThrowLastError(FConnection.get());
         const TStatementHandle statement(raw);
         TQuery query(FConnection.get(), raw);
         return query.Step() ? query.Bytes(0) : std::string();
@@ -348,7 +395,7 @@ private:
         if (sqlite3_exec(FConnection.get(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return;
         const std::string text = message ? message : sqlite3_errmsg(FConnection.get());
         sqlite3_free(message);
-        throw TSqliteError(text);
+        throw TSqliteError(text, sqlite3_extended_errcode(FConnection.get()));
     }
 
     TRegistryFailure Unavailable(std::string message) const {

@@ -3,6 +3,7 @@
 // shows up here), the routing, and the handlers the modules register.
 
 #include "bridge/AppApi.h"
+#include "bridge/BrowserApi.h"
 #include "bridge/DirectoryApi.h"
 #include "bridge/Dispatcher.h"
 #include "bridge/DownloadApi.h"
@@ -12,9 +13,11 @@
 #include "bridge/RegistryApi.h"
 #include "bridge/ShellApi.h"
 #include "bridge/VariablesApi.h"
+#include "bridge/WindowApi.h"
 #include "bridge/WebAPIGenerator.h"
 #include "content/MemoryFileStore.h"
 #include "platform/RegistryStore.h"
+#include "support/FakePorts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +137,10 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     test::TempDir registryFolder;
     TRegistryStore registryStore(registryFolder / "registry.sqlite3");
     TRegistryApi registry(host, registryStore);
+    test::FakeWindow window;
+    TWindowApi windowApi(host, window);
+    test::FakeBrowser browser;
+    TBrowserApi browserApi(host, browser);
     const std::pair<ApiModule, const IApiNamespace*> modules[] = {
         {ApiModule::App, &appApi},
         {ApiModule::Files, &files},
@@ -142,6 +149,8 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
         {ApiModule::Downloads, &downloads},
         {ApiModule::Shell, &shell},
         {ApiModule::Registry, &registry},
+        {ApiModule::Window, &windowApi},
+        {ApiModule::Browser, &browserApi},
     };
 
     std::set<std::string_view> handled;
@@ -161,16 +170,10 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     // Adding a handler removes its function here.
     const std::vector<std::string_view> notBuiltYet{
         "web.dialogs.saveFile", "web.dialogs.openFile", "web.dialogs.selectFolder", "web.system.notification", "web.system.getSysInfo",
-        "web.window.getTitle", "web.window.setTitle", "web.window.getSize", "web.window.setSize",
-        "web.window.getState", "web.window.setState", "web.window.getBorder", "web.window.setBorder",
-        "web.window.getRoundedCorners", "web.window.setRoundedCorners", "web.appMenu.createMenu",
+        "web.appMenu.createMenu",
         "web.appMenu.updateMenu", "web.trayMenu.createMenu",
-        "web.trayMenu.updateMenu", "web.app.showAbout", "web.app.windowMaximize", "web.app.windowMinimize",
-        "web.app.windowRestore", "web.app.enterFullScreen", "web.app.exitFullScreen", "web.app.isFullScreen",
-        "web.browser.navigate", "web.browser.back", "web.browser.forward", "web.browser.home", "web.browser.reload",
-        "web.browser.reloadNoCache", "web.browser.getCurrentUrl", "web.browser.getPageTitle", "web.browser.canGoBack",
-        "web.browser.canGoForward", "web.browser.stop", "web.browser.getUserAgent", "web.browser.setUserAgent",
-        "web.browser.getZoom", "web.browser.setZoom", "web.styles.getStyle", "web.styles.setStyle",
+        "web.trayMenu.updateMenu",
+        "web.styles.getStyle", "web.styles.setStyle",
         "web.styles.listStyles", "web.styles.loadStyleFromFile",
     };
     EXPECT_EQ(unanswered, notBuiltYet);

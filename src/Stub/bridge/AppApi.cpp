@@ -8,12 +8,14 @@ namespace {
 
 // This family answers a failure without a message.
 std::string EmptyText(std::string_view callbackId, std::string_view) { return TextReply(callbackId, ""); }
+std::string False(std::string_view callbackId, std::string_view) { return BooleanReply(callbackId, false); }
 
 } // namespace
 
 const TPageHandlers<TAppApi::Handler>& TAppApi::Handlers() {
     static const TPageHandlers<Handler> handlers(ApiModule::App, {
         {PageFunction("web.app.getCmdArgs"), &TAppApi::GetCmdArgs},
+        {PageFunction("web.app.showAbout"), &TAppApi::ShowAbout},
     });
     return handlers;
 }
@@ -30,6 +32,16 @@ void TAppApi::GetCmdArgs(const TPageFunction& fn, const rapidjson::Value& reques
             return TextReply(id, joined);
         },
         {.failure = EmptyText});
+}
+
+void TAppApi::ShowAbout(const TPageFunction& fn, const rapidjson::Value& request) {
+    Answer(
+        fn, request,
+        [this](const TRequestReader&, const std::string& id) {
+            FHost.ShowAbout();
+            return BooleanReply(id, true);
+        },
+        {.failure = False});
 }
 
 } // namespace tessaloom

@@ -1,7 +1,8 @@
 #pragma once
-// The "web.app" functions of the page API that need no window. The window
-// functions of the namespace join this module when the main window exists;
-// until then their requests are not answered.
+// The "web.app" functions of the page API that need no window of their own:
+// the command-line arguments and the About box. Those that act on the main
+// window are answered with the window's functions (TWindowApi), and closing is
+// the dispatcher's own.
 
 #include "bridge/BridgeHost.h"
 #include "bridge/PageHandlers.h"
@@ -26,6 +27,8 @@ private:
 
     // Replies the arguments joined with "|"; the page splits them again.
     void GetCmdArgs(const TPageFunction& fn, const rapidjson::Value& request);
+    // Replies (true) once the modal About box has closed.
+    void ShowAbout(const TPageFunction& fn, const rapidjson::Value& request);
 
     const std::vector<std::string> FArguments;
 };

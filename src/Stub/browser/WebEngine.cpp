@@ -73,6 +73,18 @@ QUrl ToEngineUrl(const QString& address) {
     return url;
 }
 
+QString ToPageAddress(const QUrl& url) {
+    // Only the server's own names on the default port: anything else is a
+    // different origin, whatever its host name.
+    if (url.scheme() == "http" && url.port(80) == 80 && url.userInfo().isEmpty()) {
+        QString rest = PathAndQuery(url);
+        if (url.hasFragment()) rest += "#" + url.fragment(QUrl::FullyEncoded);
+        if (url.host() == kAppHostName) return "file:///" + rest;
+        if (url.host() == kServerHostName) return "https://" + kWebServerHost + "/" + rest;
+    }
+    return url.toString(QUrl::FullyEncoded);
+}
+
 TAppOrigins::TAppOrigins(const QStringList& startAddresses)
     : FOrigins{"http://" + kAppHostName, "http://" + kServerHostName} {
     for (const QString& address : startAddresses) {

@@ -26,6 +26,9 @@ bool WebEngineRuntimePresent();
 
 // file:///X and https://web.server/X to the engine's form, other addresses unchanged.
 QUrl ToEngineUrl(const QString& address);
+// The inverse: the address of an engine URL as the page knows it (file:///X
+// for the application's own content), other URLs written out unchanged.
+QString ToPageAddress(const QUrl& url);
 
 // The origins whose documents are the application's own: the store, the
 // application folder, and the origins of the start addresses given as web

@@ -168,6 +168,25 @@ TEST_F(RegistryStoreTest, NamesTheRegistryCannotHoldAreRefusedAndNothingIsWritte
     EXPECT_FALSE(store.KeyExists("B").Value());
 }
 
+// Two stores on one file are two connections, as two processes would have.
+TEST_F(RegistryStoreTest, AKeyDeletedAndMadeAgainElsewhereIsWrittenUnderItsNewSelf) {
+    TRegistryStore first(DbPath());
+    TRegistryStore second(DbPath());
+    Write(first, "App\\Sub", "one", TRegistryValue::DWord(1));
+    // A key made later, so that the ones made again get other ids.
+    Write(first, "Later", "x", TRegistryValue::DWord(0));
+    ASSERT_TRUE(second.DeleteKey("App").Value());
+    Write(second, "App\\Sub", "two", TRegistryValue::DWord(2));
+    Write(first, "App\\Sub", "three", TRegistryValue::DWord(3));
+    EXPECT_EQ(Read(second, "App\\Sub", "three"), TRegistryValue::DWord(3));
+    EXPECT_EQ(Read(second, "App\\Sub", "one"), std::nullopt);
+
+    // And after its own deletion.
+    ASSERT_TRUE(first.DeleteKey("App").Value());
+    Write(first, "App\\Sub", "four", TRegistryValue::DWord(4));
+    EXPECT_EQ(Read(second, "App\\Sub", "four"), TRegistryValue::DWord(4));
+}
+
 // What stands at the store's place and cannot be used as one.
 struct TUnusableFile {
     const char* what;

@@ -20,6 +20,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace tessaloom {
 
@@ -243,11 +244,15 @@ public:
             // compiling these two each time would be a good part of its cost.
             Query(write ? "BEGIN IMMEDIATE" : "BEGIN").Run();
             try {
+                if (write && DataVersion() != FKeyIdsVersion) FKeyIds.clear();
                 T result = work();
                 Query("COMMIT").Run();
+                if (write) FKeyIdsVersion = DataVersion();
                 return result;
             } catch (...) {
                 sqlite3_exec(FConnection.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+                // Keys it made are gone again.
+                FKeyIds.clear();
                 throw;
             }
         } catch (const TSqliteError& error) {
@@ -268,6 +273,19 @@ public:
         }
         return TQuery(FConnection.get(), slot.get());
     }
+
+    // The ids of keys this connection has found or made, by folded path
+    // ("a\b"). Writes look keys up here first: a write is a handful of
+    // statements, and finding each key of its path again was a good part of
+    // its cost. The ids are good while no other connection has written since
+    // this one's last write (SQLite's data version tells), and until this one
+    // deletes keys or rolls back; writes check at their start.
+    std::optional<std::int64_t> CachedKeyId(const std::string& path) const {
+        const auto it = FKeyIds.find(path);
+        return it == FKeyIds.end() ? std::nullopt : std::optional(it->second);
+    }
+    void CacheKeyId(std::string path, std::int64_t id) { FKeyIds.insert_or_assign(std::move(path), id); }
+    void ForgetKeyIds() { FKeyIds.clear(); }
 
     std::int64_t LastInsertId() const { return sqlite3_last_insert_rowid(FConnection.get()); }
     // Rows the last statement changed.
@@ -390,6 +408,14 @@ private:
         return query.Step() ? query.Bytes(0) : std::string();
     }
 
+    // Changes whenever the file changes, by this connection or another.
+    unsigned DataVersion() {
+        unsigned version = 0;
+        if (sqlite3_file_control(FConnection.get(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+            ThrowLastError(FConnection.get());
+        return version;
+    }
+
     void Execute(const std::string& sql) {
         char* message = nullptr;
         if (sqlite3_exec(FConnection.get(), sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return;
@@ -414,6 +440,9 @@ private:
     // are finalised before it closes.
     TConnection FConnection;
     std::map<const char*, TStatementHandle> FStatements;
+    std::unordered_map<std::string, std::int64_t> FKeyIds;
+    // The data version after this connection's last write; 0 before one.
+    unsigned FKeyIdsVersion = 0;
     std::set<std::string> FReported;
 };
 
@@ -433,18 +462,28 @@ std::optional<std::int64_t> FindKey(auto& db, const std::vector<TKeyPart>& parts
 
 std::int64_t CreateKey(auto& db, const std::vector<TKeyPart>& parts) {
     std::int64_t id = kTopLevel;
+    std::string path;
     for (const TKeyPart& part : parts) {
+        // "\" cannot be in a name, so the joined path is unambiguous.
+        if (!path.empty()) path += '\\';
+        path += part.fold;
+        if (const auto cached = db.CachedKeyId(path)) {
+            id = *cached;
+            continue;
+        }
         {
             TQuery query = db.Query("SELECT id FROM reg_keys WHERE parent = ?1 AND fold = ?2");
             query.Bind(1, id).Bind(2, part.fold);
             if (query.Step()) {
                 id = query.Integer(0);
+                db.CacheKeyId(path, id);
                 continue;
             }
         }
         TQuery insert = db.Query("INSERT INTO reg_keys (parent, name, fold) VALUES (?1, ?2, ?3)");
         insert.Bind(1, id).Bind(2, part.name).Bind(3, part.fold).Run();
         id = db.LastInsertId();
+        db.CacheKeyId(path, id);
     }
     return id;
 }
@@ -567,6 +606,7 @@ TRegistryResult<bool> TRegistryStore::DeleteKey(std::string_view key) {
     return FDatabase->Transaction<bool>(true, [&] {
         const auto id = FindKey(*FDatabase, parts.Value());
         if (!id) return false;
+        FDatabase->ForgetKeyIds();
         FDatabase->Query(
                      "WITH RECURSIVE branch (id) AS (SELECT ?1 UNION ALL "
                      "SELECT reg_keys.id FROM reg_keys JOIN branch ON reg_keys.parent = branch.id) "

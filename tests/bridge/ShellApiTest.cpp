@@ -158,6 +158,11 @@ TEST_F(ShellApiTest, CommandFailuresAreClear) {
     };
     for (const auto& c : cases) EXPECT_EQ(Reply(c.json), c.reply) << c.json;
     EXPECT_TRUE(FLauncher.FCalls.empty());
+
+    // A callbackId that is there but empty names no function: nothing is run.
+    const fs::path marker = FDir / "ran";
+    EXPECT_EQ(Reply(R"({"type":"web.shell.command","callbackId":"","command":)" + Json("touch " + marker.string()) + "}"), "");
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(ShellApiTest, CommandRunsInItsWorkingFolderGivenWithEitherSeparator) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace tessaloom {
 
@@ -21,13 +22,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The reply function of a command request that names none.
-constexpr std::string_view kDefaultCommandCallback = "webShellCommandCallback";
+// The text read, but a member counts as present whenever the object has
+// it: only a request without callbackId answers the default function.
+constexpr TAnswerRules kCommandRules{.defaultCallbackId = "webShellCommandCallback"};
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::int64_t kDefaultWindowBehavior = 3;
 
+// (output, null), escaped straight into the script: the output may be tens
+// of megabytes, and each copy of it counts.
 std::string CommandReply(std::string_view callbackId, std::string_view output) {
-    return ReplyScript(callbackId, {TScriptLiteral::Text(output), TScriptLiteral::Null()});
+    constexpr std::string_view kHead = "window.";
+    constexpr std::string_view kTail = "\", null);";
+    std::string script;
+    script.reserve(kHead.size() + callbackId.size() + 2 + output.size() + output.size() / 16 + kTail.size());
+    script += kHead;
+    script += callbackId;
+    script += "(\"";
+    AppendEscapedScriptString(script, output);
+    script += kTail;
+    return script;
 }
 
 std::string CommandFailure(std::string_view callbackId, std::string_view message) {
@@ -167,10 +180,10 @@ std::string RunCommand(const std::string& callbackId, const std::string& command
                        const TCaptureLimits& limits, const TRunCancel* cancel) {
     try {
         TChildProcess child(command, workingDir);
-        const TCapturedOutput captured = child.Capture(limits, cancel);
+        TCapturedOutput captured = child.Capture(limits, cancel);
         // Stopped because the module goes: there is no page to answer.
         if (captured.cancelled) return {};
-        return CommandReply(callbackId, CommandOutputText(captured, limits.maxOutputBytes));
+        return CommandReply(callbackId, CommandOutputText(std::move(captured), limits.maxOutputBytes));
     } catch (const TStartError& error) {
         if (error.GetStage() == TStartError::Stage::Pipe) return CommandFailure(callbackId, "Failed to create pipe");
         return CommandFailure(callbackId, "Failed to execute command: " + std::string(error.what()));
@@ -181,10 +194,12 @@ std::string RunCommand(const std::string& callbackId, const std::string& command
 
 } // namespace
 
-std::string CommandOutputText(const TCapturedOutput& captured, std::size_t maxOutputBytes) {
-    const std::string_view bytes = captured.truncated ? WithoutCutCharacter(captured.output) : captured.output;
+std::string CommandOutputText(TCapturedOutput captured, std::size_t maxOutputBytes) {
+    if (captured.truncated) captured.output.resize(WithoutCutCharacter(captured.output).size());
+    // Well-formed output, the usual case, is taken over as it is.
     std::string storage;
-    std::string text(SanitizeUtf8(bytes, storage));
+    const std::string_view clean = SanitizeUtf8(captured.output, storage);
+    std::string text = clean.data() == captured.output.data() ? std::move(captured.output) : std::move(storage);
     if (captured.truncated) {
         text += kLineBreak;
         text += "[Output truncated: only the first " + std::to_string(maxOutputBytes) + " bytes are shown]";
@@ -344,22 +359,9 @@ void TShellApi::StopThread() noexcept {
 // ---- web.shell.command ----
 
 TShellApi::Prepared TShellApi::Command(const TPageFunction& fn, const rapidjson::Value& request) {
-    // The text read, but a member counts as present whenever the object has
-    // it: only a request without callbackId answers the default function.
-    rapidjson::Document named;
-    const rapidjson::Value* answered = &request;
-    if (request.IsObject() && !TRequestReader(request).Has("callbackId")) {
-        named.CopyFrom(request, named.GetAllocator());
-        named.AddMember("callbackId",
-                        rapidjson::Value(kDefaultCommandCallback.data(),
-                                         static_cast<rapidjson::SizeType>(kDefaultCommandCallback.size())),
-                        named.GetAllocator());
-        answered = &named;
-    }
-
     Prepared prepared;
     prepared.reply = RequestAnswer(
-        *answered, fn, [&](const TRequestReader& reader, const std::string& callbackId) -> std::string {
+        request, fn, [&](const TRequestReader& reader, const std::string& callbackId) -> std::string {
             if (!reader.Has("command")) return CommandFailure(callbackId, "Missing command parameter");
             const std::string command = reader.Text("command");
             const std::string workingDir = PagePath(reader.Text("workingDir"));
@@ -382,7 +384,8 @@ TShellApi::Prepared TShellApi::Command(const TPageFunction& fn, const rapidjson:
                 return RunCommand(callbackId, command, workingDir, limits, cancel);
             };
             return {};
-        });
+        },
+        kCommandRules);
     return prepared;
 }
 

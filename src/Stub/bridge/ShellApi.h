@@ -31,7 +31,7 @@ class TRequestReader;
 // (ill-formed bytes as U+FFFD), a note when it was cut at the cap, the
 // time-out line when the limit was hit, or the no-output text with the exit
 // code.
-std::string CommandOutputText(const TCapturedOutput& captured, std::size_t maxOutputBytes);
+std::string CommandOutputText(TCapturedOutput captured, std::size_t maxOutputBytes);
 
 // The reply text for a launch that failed, by the tables of the two
 // functions (their texts differ for the same code).

@@ -1,5 +1,7 @@
 #include "bridge/ShellApi.h"
 
+#include "bridge/Dispatcher.h"
+
 #include "support/Fixtures.h"
 #include "support/RecordingHost.h"
 
@@ -172,14 +174,17 @@ TEST_F(ShellApiTest, CommandRunsInItsWorkingFolderGivenWithEitherSeparator) {
 }
 
 TEST_F(ShellApiTest, CommandAnswersOffTheCallingThreadInThePagesOrder) {
-    rapidjson::Document request;
-    ASSERT_TRUE(ParseRequest(R"({"type":"web.shell.command","callbackId":"cb","command":"echo later"})", request));
-    bool answered = false;
-    ASSERT_TRUE(FApi.HandleAsync("web.shell.command", request, [&answered] { answered = true; }));
-    EXPECT_TRUE(FHost.FScripts.empty());  // nothing during the call
-    ASSERT_TRUE(FHost.RunPostedUntil([&answered] { return answered; }));
-    // The reply ran before the dispatcher is told to go on.
-    EXPECT_EQ(FHost.FScripts, std::vector<std::string>{Output("later\n")});
+    // A slow command, then a quick request: the page gets the answers in the
+    // order it asked, and nothing is answered during the calls.
+    TMessageDispatcher dispatcher(FHost);
+    dispatcher.RegisterModule(ApiModule::Shell, FApi);
+    dispatcher.WVBrowser1WebMessageReceived(
+        R"({"type":"web.shell.command","callbackId":"slow","command":"sleep 0.2; echo slow"})");
+    dispatcher.WVBrowser1WebMessageReceived(R"({"type":"web.shell.execute","callbackId":"quick","filePath":""})");
+    EXPECT_TRUE(FHost.FScripts.empty());
+    ASSERT_TRUE(FHost.RunPostedUntil([this] { return FHost.FScripts.size() == 2; }));
+    EXPECT_EQ(FHost.FScripts, (std::vector<std::string>{R"(window.slow("slow\n", null);)",
+                                                        R"(window.quick(false, "File path is required");)"}));
 }
 
 TEST_F(ShellApiTest, CommandsOutlivingTheLimitAreStoppedWithTheirChildren) {

@@ -83,6 +83,29 @@ void WriteValueHandler(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWrites);
 }
 
+// The store alone, without the request and the reply: where the handler's
+// time goes.
+void StoreWriteValue(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (int i = 0; i < kWrites; ++i) names.push_back("v" + std::to_string(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            ScratchFolder folder;
+            TRegistryStore store(folder.File());
+            state.ResumeTiming();
+            for (int i = 0; i < kWrites; ++i)
+                if (!store.WriteValue("Software\\Bench\\Values", names[static_cast<std::size_t>(i)],
+                                      TRegistryValue::String(ValueText(i)))
+                         .Ok())
+                    state.SkipWithError("a write failed");
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kWrites);
+}
+
 void RawUpsert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -121,6 +144,7 @@ void RawUpsert(benchmark::State& state) {
 
 // Throughput by the clock: the writes wait for the file as much as for the processor.
 BENCHMARK(WriteValueHandler)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(StoreWriteValue)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(RawUpsert)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();

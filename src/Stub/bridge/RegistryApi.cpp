@@ -105,8 +105,8 @@ void TRegistryApi::ReadValue(const TPageFunction& fn, const rapidjson::Value& re
 void TRegistryApi::WriteValue(const TPageFunction& fn, const rapidjson::Value& request) {
     Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
         const TTarget target = ReadTarget(reader, true);
-        const std::string text = reader.ReadText("value");
-        const bool written = Found(FRegistry.WriteValue(target.key, target.name, TRegistryValue::String(text))).has_value();
+        const bool written =
+            Found(FRegistry.WriteValue(target.key, target.name, TRegistryValue::String(reader.ReadText("value")))).has_value();
         return StatusReply(id, TScriptLiteral::Boolean(written));
     }, kRules);
 }

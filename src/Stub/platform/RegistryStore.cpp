@@ -161,14 +161,11 @@ using TConnection = std::unique_ptr<sqlite3, TConnectionCloser>;
 using TStatementHandle = std::unique_ptr<sqlite3_stmt, TStatementCloser>;
 
 // One use of a prepared statement: bind, step, read; reset when it goes so
-// that the statement holds no lock and no stale binding.
+// that the statement holds no lock. Every use binds all its parameters.
 class TQuery {
 public:
     TQuery(sqlite3* db, sqlite3_stmt* statement) : FDb(db), FStatement(statement) {}
-    ~TQuery() {
-        sqlite3_reset(FStatement);
-        sqlite3_clear_bindings(FStatement);
-    }
+    ~TQuery() { sqlite3_reset(FStatement); }
     TQuery(const TQuery&) = delete;
     TQuery& operator=(const TQuery&) = delete;
 

@@ -70,7 +70,7 @@ TEST_F(UserSettingsTest, FirstRunHasTheDefaultsAndTheFirstCloseMakesBothKeys) {
     settings.SetUsePopOut(true);
     settings.SetEdge(TEdgePosition::epBottom);
     settings.SetMinToTray(true);
-    ASSERT_TRUE(settings.Save(TWindowBounds{-20, 40, 1000, 600}));
+    ASSERT_TRUE(settings.Save(TFormPosition{-20, 40, 1000, 600}));
     EXPECT_EQ(FStore.ReadValue(kSettings, "UsePopOut").Value(), TRegistryValue::DWord(1));
     EXPECT_EQ(FStore.ReadValue(kSettings, "popPos").Value(), TRegistryValue::String("epBottom"));
     EXPECT_EQ(FStore.ReadValue(kSettings, "StartMax").Value(), TRegistryValue::DWord(0));
@@ -183,7 +183,7 @@ TEST_F(UserSettingsTest, TwoApplicationsKeepTheirSettingsAndRunEntriesApart) {
     first.Load();
     second.Load();
     first.SetUsePopOut(true);
-    ASSERT_TRUE(first.Save(TWindowBounds{1, 2, 3, 4}));
+    ASSERT_TRUE(first.Save(TFormPosition{1, 2, 3, 4}));
     ASSERT_TRUE(second.Save(std::nullopt));
     ASSERT_TRUE(first.SetUserLanguage("german"));
 

@@ -121,7 +121,7 @@ bool TUserSettingsStore::SetAutoRunAtStartup(bool on) {
     return SwitchRunEntry(on);
 }
 
-bool TUserSettingsStore::Save(const std::optional<TWindowBounds>& bounds) {
+bool TUserSettingsStore::Save(const std::optional<TFormPosition>& bounds) {
     std::vector<TRegistryWrite> writes{
         {FKey, "UsePopOut", StoredBoolean(FSettings.usePopOut)},
         {FKey, "popPos", TRegistryValue::String(std::string(EdgeName(FSettings.edge)))},

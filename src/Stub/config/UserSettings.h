@@ -47,7 +47,7 @@ struct TStoredBounds {
 };
 
 // The window's outer bounds, as saved at close.
-struct TWindowBounds {
+struct TFormPosition {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
@@ -93,7 +93,7 @@ public:
     // Writes every setting in one go and, when the window is not maximised
     // (bounds given), its bounds to "\Settings\FormPosition". False when the
     // registry could not take them; the previous values then stay whole.
-    bool Save(const std::optional<TWindowBounds>& bounds);
+    bool Save(const std::optional<TFormPosition>& bounds);
 
     TStoredBounds StoredBounds() const;
 

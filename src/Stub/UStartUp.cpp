@@ -25,14 +25,6 @@ using namespace tessaloom;
 
 namespace {
 
-// Shows, restores and raises the main window.
-void BringTheWindowUp(QWidget& window) {
-    window.show();
-    if (window.isMinimized()) window.showNormal();
-    window.raise();
-    window.activateWindow();
-}
-
 // The browser's colour scheme, by the configuration's exact value.
 std::string ColorSchemeArgument(const std::string& scheme) {
     if (scheme == "Dark") return "--blink-settings=preferredColorScheme=0";
@@ -99,7 +91,7 @@ int main(int argc, char** argv) {
         TfrmMain form(std::move(projectManager), arguments, *server);
         std::unique_ptr<TInstanceServer> instanceServer;
         if (singleInstance)
-            instanceServer = std::make_unique<TInstanceServer>(className, [&form] { BringTheWindowUp(form); }, nullptr);
+            instanceServer = std::make_unique<TInstanceServer>(className, [&form] { form.BringTheWindowUp(); }, nullptr);
         if (!form.FormCreate()) return 0;
         const TTerminationSignals termination;
         QObject::connect(&termination, &TTerminationSignals::terminationRequested, &form, &TfrmMain::CloseApplication);

@@ -9,6 +9,7 @@
 #include "Packager.h"
 
 #include "content/LoopbackServer.h"
+#include "platform/RegistryStore.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -236,6 +237,53 @@ TEST_F(HostTest, PageWorksWithFilesFoldersVariablesAndDownloads) {
     EXPECT_TRUE(host->Report("download")->starts_with("{\"success\":true")) << *host->Report("download");
     EXPECT_EQ(ReadFileText(work / "hello.bin"), "hello");
     EXPECT_FALSE(fs::exists(work / "missing.bin")) << "no partial file after a failed transfer";
+}
+
+TEST_F(HostTest, PageUsesTheRegistryTheShellAndTheSystem) {
+    const fs::path exe = Package("native", "", "", TESSALOOM_E2E_API_FIXTURE);
+    // No notification service on this bus: the page learns it was not shown.
+    auto host = Start(exe, {"-", FDir.string(), "native"},
+                      {{"XDG_CONFIG_HOME", (FDir / "config").string()},
+                       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (FDir / "no-bus").string()}});
+    ASSERT_TRUE(host->WaitForLine("Console: REPORT done=true", kPageTimeout)) << host->Output();
+
+    EXPECT_EQ(host->Report("regWrite"), "true");
+    EXPECT_EQ(host->Report("regRead"), "\"h\u00e9llo\\nw\u00f6rld\\nend\"") << "CR LF and CR read as LF; names ignore case";
+    EXPECT_EQ(host->Report("regExists"), "true");
+    EXPECT_EQ(host->Report("regDelete"), "true");
+    EXPECT_EQ(host->Report("regExistsAfter"), "false");
+    EXPECT_TRUE(fs::exists(FDir / "config" / "tessaloom")) << "the registry lives under the XDG config home";
+    EXPECT_EQ(host->Report("shell"), R"("back\\slash \"double\" 'single'\r\n")");
+    EXPECT_EQ(host->Report("shellExit"), "\"Command executed successfully but produced no output. Exit code: 255\"");
+    EXPECT_EQ(host->Report("sysInfoKeys"), "14");
+    ASSERT_TRUE(host->Report("sysInfoUser").has_value());
+    EXPECT_NE(host->Report("sysInfoUser"), "\"Not Available\"");
+    EXPECT_EQ(host->Report("notification"), "false");
+}
+
+TEST_F(HostTest, UserSettingsOutliveTheWindowAndTheRunEntryIsWrittenAtOnce) {
+    const fs::path exe =
+        Package("settings", R"(, "advanced": {"startupBehavior": "3", "saveUserWinPos": "true"})");
+    auto host = Start(exe, {}, {{"XDG_CONFIG_HOME", (FDir / "config").string()}});
+    ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, kPageTimeout))
+        << host->Output();
+    const fs::path entry = FDir / "config" / "autostart" / "{E2E-settings}.desktop";
+    EXPECT_NE(ReadFileText(entry).find("Exec=\"" + exe.string() + "\""), std::string::npos) << ReadFileText(entry);
+    host->Terminate();
+    ASSERT_EQ(host->WaitForExit(kPageTimeout), 0) << host->Output();
+
+    // The window's outer size: the configured client size and twice the
+    // margin (no window manager under Xvfb, so no frame).
+    TRegistryStore store(FDir / "config" / "tessaloom" / "registry.sqlite3");
+    const std::string position = "Software\\Brindlecove\\Tessaloom\\{E2E-settings}\\Settings\\FormPosition";
+    const auto number = [&](std::string_view name) -> std::optional<std::uint64_t> {
+        const auto read = store.ReadValue(position, name);
+        if (!read.Ok() || !read.Value()) return std::nullopt;
+        return read.Value()->Number();
+    };
+    EXPECT_EQ(number("Width"), 860u);
+    EXPECT_EQ(number("Height"), 660u);
+    EXPECT_TRUE(number("Left").has_value());
 }
 
 TEST_F(HostTest, WindowStaysResponsiveDuringAStalledDownloadAndClosesAtOnce) {

@@ -1,25 +1,39 @@
 #include "shell/frmMain_unit.h"
 
 #include "bridge/AppApi.h"
+#include "bridge/BrowserApi.h"
 #include "bridge/DirectoryApi.h"
 #include "bridge/Dispatcher.h"
 #include "bridge/DownloadApi.h"
 #include "bridge/FilesApi.h"
+#include "bridge/RegistryApi.h"
+#include "bridge/ShellApi.h"
+#include "bridge/SystemApi.h"
 #include "bridge/VariablesApi.h"
 #include "bridge/WebAPIGenerator.h"
+#include "bridge/WindowApi.h"
 #include "browser/BrowserHost.h"
+#include "browser/BrowserPort.h"
 #include "browser/WebView2InstallDlg.h"
 #include "common/DebugOutput.h"
 #include "config/ProjectManager.h"
+#include "config/UserSettings.h"
+#include "config/WindowPlacement.h"
 #include "content/LoopbackServer.h"
 #include "content/MemoryFileStore.h"
+#include "platform/AutoStart.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/PrivateFolder.h"
+#include "platform/RegistryStore.h"
+#include "platform/XdgDesktopLauncher.h"
 #include "shell/Dialogs.h"
+#include "shell/MainWindowPort.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -116,6 +130,12 @@ void TfrmMain::ComputeFolders() {
 }
 
 void TfrmMain::CreateApiModules() {
+    // An unusable registry file is reported by the store; the host then runs
+    // with the settings' defaults.
+    FRegistry = std::make_unique<TRegistryStore>();
+    FAutoStart = std::make_unique<TAutoStartEntry>(Project().FGUID, FArguments.front(), Project().FAppTitle);
+    FUserSettings = std::make_unique<TUserSettingsStore>(
+        *FRegistry, *FAutoStart, TSettingsConfig{Project().FGUID, Project().FStartupBehavior, Project().FUseTrayIcon});
     FDispatcher = std::make_unique<TMessageDispatcher>(*this);
     FUserDialogs = std::make_unique<TUserDialogs>(this);
     const auto userFolder = [](QStandardPaths::StandardLocation location) {
@@ -128,11 +148,28 @@ void TfrmMain::CreateApiModules() {
     FDirectoryApi = std::make_unique<TDirectoryApi>(*this, std::move(folders));
     FVariablesApi = std::make_unique<TVariablesApi>(*this, FValues.appFolder);
     FDownloadApi = std::make_unique<TDownloadApi>(*this, *this, *FUserDialogs, FValues.appFolder);
+
+    FWindowPort = std::make_unique<TMainWindowPort>(*this);
+    FBrowserPort = std::make_unique<TBrowserPort>([this]() -> QWebEngineView* { return FBrowser ? FBrowser->View() : nullptr; },
+                                                  [this] { return FDefaultURL; });
+    FNotifier = std::make_unique<TDesktopNotifier>();
+    FDesktopLauncher = std::make_unique<TXdgDesktopLauncher>();
+    FShellApi = std::make_unique<TShellApi>(*this, *this, *FDesktopLauncher);
+    FRegistryApi = std::make_unique<TRegistryApi>(*this, *FRegistry);
+    FWindowApi = std::make_unique<TWindowApi>(*this, *FWindowPort);
+    FBrowserApi = std::make_unique<TBrowserApi>(*this, *FBrowserPort);
+    FSystemApi = std::make_unique<TSystemApi>(*this, *FNotifier, Project().FAppTitle, [this] { BringTheWindowUp(); });
+
     FDispatcher->RegisterModule(ApiModule::App, *FAppApi);
     FDispatcher->RegisterModule(ApiModule::Files, *FFilesApi);
     FDispatcher->RegisterModule(ApiModule::Directory, *FDirectoryApi);
     FDispatcher->RegisterModule(ApiModule::Variables, *FVariablesApi);
     FDispatcher->RegisterModule(ApiModule::Downloads, *FDownloadApi);
+    FDispatcher->RegisterModule(ApiModule::Window, *FWindowApi);
+    FDispatcher->RegisterModule(ApiModule::Browser, *FBrowserApi);
+    FDispatcher->RegisterModule(ApiModule::System, *FSystemApi);
+    FDispatcher->RegisterModule(ApiModule::Shell, *FShellApi);
+    FDispatcher->RegisterModule(ApiModule::Registry, *FRegistryApi);
 }
 
 void TfrmMain::ApplyTitle() { setWindowTitle(QString::fromStdString(Project().FWinTitle)); }
@@ -181,9 +218,53 @@ void TfrmMain::ApplyWindowStyle() {
     // The frame modes, stay-on-top and tray picture arrive with the window chrome.
 }
 
+void TfrmMain::LoadUserSettings() {
+    FUserSettings->Load();
+    // The pop-out edge, the tray options and the run entry's menu state are
+    // applied by the tray menu, which reads them from the store.
+    if (FUserSettings->Settings().startMax) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void TfrmMain::RestoreWindowPlacement() {
-    // Until user settings exist: the configured client size, centred.
-    resize(ParseInt(Project().FWinWidth, 900), ParseInt(Project().FWinHeight, 500));
+    // The size for now; the position once the window is mapped (PlaceWindow).
+    const int margin = ParseInt(Project().FAppMargin, 30);
+    resize(ParseInt(Project().FWinWidth, 900) + 2 * margin, ParseInt(Project().FWinHeight, 500) + 2 * margin);
+}
+
+void TfrmMain::PlaceWindow() {
+    const TProjectItem& project = Project();
+    TPlacementInput input;
+    input.config = {project.FWinFullScreen, project.FWinResizable, project.FSaveUserWinPos, project.FCenterWin,
+                    project.FWinWidth,      project.FWinHeight,    project.FAppMargin};
+    input.stored = FUserSettings->StoredBounds();
+    const QRect frame = frameGeometry();
+    input.current = {frame.x(), frame.y(), frame.width(), frame.height()};
+    input.frameWidth = frame.width() - width();
+    input.frameHeight = frame.height() - height();
+    QList<QScreen*> screens = QGuiApplication::screens();
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens.removeAll(primary);
+        screens.prepend(primary);
+    }
+    for (const QScreen* screen : screens) {
+        const QRect area = screen->availableGeometry();
+        input.screens.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    const TPlacement placement = tessaloom::PlaceWindow(input);
+    const TRect& b = placement.bounds;
+    // Outer bounds in, client size out: the frame is the desktop's.
+    resize(b.width - input.frameWidth, b.height - input.frameHeight);
+    if (placement.mode != TPlacementMode::WindowManager) move(b.left, b.top);
+}
+
+void TfrmMain::SaveUserSettings() {
+    if (!FUserSettings) return;
+    std::optional<TFormPosition> bounds;
+    if (!isMaximized()) {
+        const QRect frame = frameGeometry();
+        bounds = TFormPosition{frame.x(), frame.y(), frame.width(), frame.height()};
+    }
+    if (!FUserSettings->Save(bounds)) DebugOutput::Write("User settings could not be saved");
 }
 
 void TfrmMain::StartBusyIndicator() {
@@ -194,6 +275,10 @@ void TfrmMain::StartBusyIndicator() {
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!FPlaced && FUserSettings && !isMaximized()) {
+        FPlaced = true;
+        PlaceWindow();
+    }
     if (!FBrowser && !Timer1.isActive()) {
         if (FLoaderStarted) {
             CreateBrowser();
@@ -280,6 +365,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     Timer1.stop();
     Timer2.stop();
     startTimer.stop();
+    SaveUserSettings();
     RemoveOwnFolder(FValues.tempAppFolder);
     // The engine writes into its folders until it has shut down, which is
     // after the application object is gone: the entry point deletes them then.
@@ -306,6 +392,13 @@ void TfrmMain::OpenUrlNewWindow(const std::string& url) { TDialogs::OpenExternal
 
 void TfrmMain::ShowTrayIcon() {
     // The tray icon arrives with the window chrome.
+}
+
+void TfrmMain::BringTheWindowUp() {
+    show();
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
 }
 
 void TfrmMain::PostToMainThread(std::function<void()> task) {

@@ -20,12 +20,24 @@ class QProgressBar;
 namespace tessaloom {
 
 class TAppApi;
+class TAutoStartEntry;
+class TBrowserApi;
 class TBrowserHost;
+class TBrowserPort;
+class TDesktopNotifier;
 class TDirectoryApi;
 class TDownloadApi;
 class TFilesApi;
+class TMainWindowPort;
+class TRegistryApi;
+class TRegistryStore;
+class TShellApi;
+class TSystemApi;
 class TUserDialogs;
+class TUserSettingsStore;
 class TVariablesApi;
+class TWindowApi;
+class TXdgDesktopLauncher;
 class TLoopbackServer;
 class TMemoryFileStore;
 class TMessageDispatcher;
@@ -53,6 +65,10 @@ public:
     void ShowTrayIcon() override;
     // Any thread: runs the task in this window's event loop.
     void PostToMainThread(std::function<void()> task) override;
+
+    // Shows, restores, raises and activates the window (a second start, a
+    // click on a notification).
+    void BringTheWindowUp();
 
     // The browser data folder, or its cache folder, when the configuration
     // asks to delete it at close; empty otherwise.
@@ -89,8 +105,12 @@ private:
     void ResetFlags();
     void SetUpSystemMenuAndTray() {}
     void ApplyWindowStyle();
-    void LoadUserSettings() {}
+    void LoadUserSettings();
     void RestoreWindowPlacement();
+    // Where the window goes on the screen; once it is mapped, when the
+    // desktop's frame around it is known.
+    void PlaceWindow();
+    void SaveUserSettings();
     void StartBusyIndicator();
     void ShowDeveloperLog() {}
     void CreateMenuStores() {}
@@ -116,6 +136,11 @@ private:
     bool FLoaderStarted = false;  // the engine can make the browser once creation got this far
     TLoopbackServer& FServer;
     std::shared_ptr<TMemoryFileStore> FStore;  // shared with the server's threads
+    // The user's registry, shared by the settings and the page's registry
+    // functions; they go before it.
+    std::unique_ptr<TRegistryStore> FRegistry;
+    std::unique_ptr<TAutoStartEntry> FAutoStart;
+    std::unique_ptr<TUserSettingsStore> FUserSettings;
     std::unique_ptr<TMessageDispatcher> FDispatcher;
     std::unique_ptr<TUserDialogs> FUserDialogs;
     // One handler module per API area; the variables live as long as the window.
@@ -123,12 +148,22 @@ private:
     std::unique_ptr<TFilesApi> FFilesApi;
     std::unique_ptr<TDirectoryApi> FDirectoryApi;
     std::unique_ptr<TVariablesApi> FVariablesApi;
+    // The ports outlive the modules that use them.
+    std::unique_ptr<TMainWindowPort> FWindowPort;
+    std::unique_ptr<TBrowserPort> FBrowserPort;
+    std::unique_ptr<TDesktopNotifier> FNotifier;
+    std::unique_ptr<TWindowApi> FWindowApi;
+    std::unique_ptr<TBrowserApi> FBrowserApi;
+    std::unique_ptr<TSystemApi> FSystemApi;
+    std::unique_ptr<TRegistryApi> FRegistryApi;
     // Members go in reverse order. The browser goes before the store, the
     // dispatcher and the modules it serves; before it go the modules whose
     // threads post to this window, each cancelling and waiting for its work
     // while everything that work reports to still exists.
+    std::unique_ptr<TXdgDesktopLauncher> FDesktopLauncher;
     std::unique_ptr<TBrowserHost> FBrowser;
     std::unique_ptr<TDownloadApi> FDownloadApi;
+    std::unique_ptr<TShellApi> FShellApi;
     QWidget* WebPanel = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QTimer Timer1;
@@ -138,6 +173,7 @@ private:
     double FFadeStep = 0;
     bool FExitRequested = false;
     bool FStartUpEnded = false;  // the runtime check ended the start: no window
+    bool FPlaced = false;
     std::string FFolderToRemoveAtExit;
 };
 

@@ -1,7 +1,8 @@
 // Calls the page API as a page author would and reports what each Promise
 // settles to as "REPORT key=value" console lines. Its arguments: the address
 // of the test's HTTP server, a scratch folder, and "stall" for the stalled
-// download instead of the tour of the API.
+// download, or "native" for the registry, shell and system functions,
+// instead of the tour of the API.
 (async function () {
   'use strict';
   function report(key, value) { console.log('REPORT ' + key + '=' + JSON.stringify(value)); }
@@ -21,6 +22,25 @@
       .then((result) => report('stalled', result), (e) => report('stalled', 'rejected: ' + e.message));
     let ticks = 0;
     setInterval(() => { ticks += 1; report('tick' + ticks, Date.now()); }, 50);
+    return;
+  }
+
+  if (args[3] === 'native') {
+    // The registry, the shell and the system information, as a page uses them.
+    const key = 'Software\\TessaloomTest\\Deep\\Key';
+    await settle('regWrite', window.web.registry.writeValue({ keyPath: key, valueName: 'Greeting', value: 'h\u00e9llo\r\nw\u00f6rld\rend' }));
+    await settle('regRead', window.web.registry.readValue({ keyPath: key.toUpperCase(), valueName: 'GREETING' }));
+    await settle('regExists', window.web.registry.keyExists({ keyPath: key }));
+    await settle('regDelete', window.web.registry.deleteKey({ keyPath: 'Software\\TessaloomTest' }));
+    await settle('regExistsAfter', window.web.registry.keyExists({ keyPath: key }));
+    // Backslash, both quotes and CR LF must reach the page as the command wrote them.
+    await settle('shell', window.web.shell.command({ command: "printf 'back\\\\slash \"double\" '\\''single'\\''\\r\\n'" }));
+    await settle('shellExit', window.web.shell.command({ command: 'exit 255' }));
+    const info = await window.web.system.getSysInfo().catch((e) => ({ error: e.message }));
+    report('sysInfoKeys', Object.keys(info).length);
+    report('sysInfoUser', info.userName);
+    await settle('notification', window.web.system.notification({ name: 'n1', title: 'Hello', message: 'World' }));
+    report('done', true);
     return;
   }
 

@@ -99,7 +99,9 @@ int main() {
     }
     Measure("readTextFile (50 MiB file)", kFile, host, [&] {
         rapidjson::Document request;
-        ParseRequest("{\"type\":\"web.files.readTextFile\",\"callbackId\":\"cb\",\"filePath\":\"" + big.string() + "\"}", request);
+        ParseRequest(
+            "{\"type\":\"web.files.readTextFile\",\"callbackId\":\"cb\",\"filePath\":\"" + big.string() + "\"}",
+            request);
         files.Handle("web.files.readTextFile", request);
     });
 
@@ -110,13 +112,17 @@ int main() {
         std::string escaped;
         escaped.reserve(contents.size() + contents.size() / 16);
         for (char c : contents) {
-            if (c == '"' || c == '\\') escaped += '\\', escaped += c;
-            else if (c == '\r') escaped += "\\r";
-            else if (c == '\n') escaped += "\\n";
-            else escaped += c;
+            if (c == '"' || c == '\\')
+                escaped += '\\', escaped += c;
+            else if (c == '\r')
+                escaped += "\\r";
+            else if (c == '\n')
+                escaped += "\\n";
+            else
+                escaped += c;
         }
-        message = "{\"type\":\"web.files.writeTextFile\",\"callbackId\":\"cb\",\"filePath\":\"" + (folder / "out.txt").string() +
-                  "\",\"contents\":\"" + escaped + "\"}";
+        message = "{\"type\":\"web.files.writeTextFile\",\"callbackId\":\"cb\",\"filePath\":\"" +
+                  (folder / "out.txt").string() + "\",\"contents\":\"" + escaped + "\"}";
     }
     Measure("writeTextFile (50 MiB contents)", kFile, host, [&] {
         rapidjson::Document request;
@@ -130,7 +136,9 @@ int main() {
     test::LoopbackHttpServer server({{"/body", test::HttpRoute{200, "OK", {}, std::string(kBody, 'b')}}});
     Measure("fetchToBase64 (20 MiB body)", kBody, host, [&] {
         rapidjson::Document request;
-        ParseRequest("{\"type\":\"web.files.fetchToBase64\",\"callbackId\":\"cb\",\"url\":\"" + server.Url("/body") + "\"}", request);
+        ParseRequest(
+            "{\"type\":\"web.files.fetchToBase64\",\"callbackId\":\"cb\",\"url\":\"" + server.Url("/body") + "\"}",
+            request);
         downloads.Handle("web.files.fetchToBase64", request);
     });
 

@@ -17,15 +17,15 @@
 // way the host writes them to its debug output.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWebChannel>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QBuffer>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -64,9 +64,11 @@ public slots:
         const QJsonObject request = QJsonDocument::fromJson(message.toUtf8()).object();
         const QString callbackId = request.value(QLatin1String("callbackId")).toString();
         if (callbackId.isEmpty()) return;
-        const QByteArray array = QJsonDocument(QJsonArray{request.value(QLatin1String("text"))}).toJson(QJsonDocument::Compact);
-        const QString literal = QString::fromUtf8(array.mid(1, array.size() - 2));  // the string inside [...]
-        FPage->runJavaScript(QStringLiteral("window.") + callbackId + QLatin1Char('(') + literal + QStringLiteral(");"));
+        const QByteArray array =
+            QJsonDocument(QJsonArray{request.value(QLatin1String("text"))}).toJson(QJsonDocument::Compact);
+        const QString literal = QString::fromUtf8(array.mid(1, array.size() - 2)); // the string inside [...]
+        FPage->runJavaScript(QStringLiteral("window.") + callbackId + QLatin1Char('(') + literal +
+                             QStringLiteral(");"));
     }
 
 private:
@@ -122,7 +124,9 @@ int main(int argc, char** argv) {
     const QString mode = arguments.value(1);
     const bool serve = mode == QLatin1String("serve") && arguments.size() == 4;
     if (!serve && (arguments.size() != 3 || (mode != QLatin1String("dcl") && mode != QLatin1String("bridge")))) {
-        std::fputs("usage: bench_bare_view dcl FOLDER | bench_bare_view bridge PAGE | bench_bare_view serve PAGE FILE\n", stderr);
+        std::fputs(
+            "usage: bench_bare_view dcl FOLDER | bench_bare_view bridge PAGE | bench_bare_view serve PAGE FILE\n",
+            stderr);
         return 2;
     }
 

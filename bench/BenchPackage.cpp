@@ -2,10 +2,10 @@
 
 #include "Packager.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 namespace tessaloom::bench {
 namespace fs = std::filesystem;
@@ -13,9 +13,10 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string RandomText(std::mt19937_64& random, std::size_t size) {
-    static const char* const kWords[] = {"function", "return", "const", "let", "window", "document", "element",
-                                         "style", "color", "margin", "padding", "value", "render", "update", "state",
-                                         "props", "callback", "promise", "=>", "{", "}", "(", ")", ";", "\n"};
+    static const char* const kWords[] = {"function", "return", "const",    "let",     "window", "document", "element",
+                                         "style",    "color",  "margin",   "padding", "value",  "render",   "update",
+                                         "state",    "props",  "callback", "promise", "=>",     "{",        "}",
+                                         "(",        ")",      ";",        "\n"};
     std::string text;
     text.reserve(size + 16);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(kWords) - 1);
@@ -35,7 +36,7 @@ std::string RandomBytes(std::mt19937_64& random, std::size_t size) {
         const std::uint64_t v = random();
         for (std::size_t k = 0; k < 8 && i + k < size; ++k) bytes[i + k] = static_cast<char>(v >> (8 * k));
     }
-    bytes[0] = '\xFF';  // never valid UTF-8: binary for sure
+    bytes[0] = '\xFF'; // never valid UTF-8: binary for sure
     return bytes;
 }
 
@@ -81,10 +82,14 @@ void MakeLargePackage(BenchPackage& package) {
         ++package.fileCount;
     };
     add("index.html", "<!DOCTYPE html><title>bench</title>" + RandomText(random, 20000));
-    for (int i = 0; i < 300; ++i) add("js/text" + std::to_string(i) + ".js", RandomText(random, 80 * 1024));  // ~23 MiB deflated
-    for (int i = 0; i < 150; ++i) add("img/bin" + std::to_string(i) + ".png", RandomBytes(random, 215 * 1024));  // ~31 MiB stored
-    for (int i = 0; i < 25; ++i) add("secret/t" + std::to_string(i) + ".json", RandomText(random, 160 * 1024));  // ~4 MiB encrypted
-    for (int i = 0; i < 25; ++i) add("secret/b" + std::to_string(i) + ".dat", RandomBytes(random, 160 * 1024));  // ~4 MiB encrypted
+    for (int i = 0; i < 300; ++i)
+        add("js/text" + std::to_string(i) + ".js", RandomText(random, 80 * 1024)); // ~23 MiB deflated
+    for (int i = 0; i < 150; ++i)
+        add("img/bin" + std::to_string(i) + ".png", RandomBytes(random, 215 * 1024)); // ~31 MiB stored
+    for (int i = 0; i < 25; ++i)
+        add("secret/t" + std::to_string(i) + ".json", RandomText(random, 160 * 1024)); // ~4 MiB encrypted
+    for (int i = 0; i < 25; ++i)
+        add("secret/b" + std::to_string(i) + ".dat", RandomBytes(random, 160 * 1024)); // ~4 MiB encrypted
     Build(package, {"secret/*"});
 }
 

@@ -7,9 +7,9 @@
 namespace tessaloom::bench {
 
 struct BenchPackage {
-    std::filesystem::path folder;      // removed by the destructor
+    std::filesystem::path folder; // removed by the destructor
     std::filesystem::path executable;
-    std::size_t uncompressedBytes = 0;  // sum of the packaged files' sizes
+    std::size_t uncompressedBytes = 0; // sum of the packaged files' sizes
     std::size_t fileCount = 0;
     ~BenchPackage();
 };

@@ -6,12 +6,12 @@
 
 #include "BenchPackage.h"
 
+#include "common/Text.h"
 #include "content/HTMLEncryption.h"
 #include "content/MemoryFileStore.h"
 #include "content/OverlayJar.h"
 #include "content/ResourceServer.h"
 #include "content/ZipReader.h"
-#include "common/Text.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

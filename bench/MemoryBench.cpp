@@ -72,7 +72,8 @@ void MeasureServing() {
     const httplib::Headers headers{{"Host", std::string(kAppHost)}, {std::string(kSecretHeader), server.Secret()}};
     for (const char* path : {"/big.bin", "/text.js"}) {
         // One request first: the server's threads and buffers exist from then on.
-        if (!client.Get(path, headers, [](const char*, std::size_t) { return true; })) throw std::runtime_error("not served");
+        if (!client.Get(path, headers, [](const char*, std::size_t) { return true; }))
+            throw std::runtime_error("not served");
         ResetPeak();
         const long before = StatusKiB("VmRSS");
         std::size_t served = 0;

@@ -38,9 +38,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,12 +60,12 @@ using tessaloom::test::HostProcess;
 namespace {
 
 constexpr double kStartupTarget = 1.05;  // host at most this times the bare view
-constexpr double kRoundTripTarget = 1.3;  // on medians and on p99
+constexpr double kRoundTripTarget = 1.3; // on medians and on p99
 constexpr double kReadTarget = 1.2;
 constexpr int kWarmUpCalls = 50;
 constexpr int kWarmUpReads = 3;
 constexpr std::size_t kLargeFileBytes = 10 * 1024 * 1024;
-constexpr int kSettleMs = 2000;  // after the page's load event: the host's window has faded in by then
+constexpr int kSettleMs = 2000; // after the page's load event: the host's window has faded in by then
 constexpr auto kStartTimeout = 60s;
 constexpr auto kRoundTripTimeout = 300s;
 constexpr auto kPauseBetweenRuns = 300ms;
@@ -151,7 +151,8 @@ std::map<std::string, std::string> Environment(const WorkFolder& work) {
             {"TMPDIR", (work.path / "tmp").string()}};
 }
 
-void SetText(rapidjson::Value& object, const char* name, const std::string& text, rapidjson::Document::AllocatorType& a) {
+void SetText(rapidjson::Value& object, const char* name, const std::string& text,
+             rapidjson::Document::AllocatorType& a) {
     object.RemoveMember(name);
     object.AddMember(rapidjson::Value(name, a), rapidjson::Value(text.c_str(), a), a);
 }
@@ -162,7 +163,8 @@ void WriteDemoConfig(const fs::path& source, const fs::path& target) {
     const std::string text = ReadText(source);
     rapidjson::Document document;
     document.Parse(text.c_str());
-    if (document.HasParseError() || !document.IsObject() || !document.HasMember("project") || !document["project"].IsObject())
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember("project") ||
+        !document["project"].IsObject())
         throw std::runtime_error(source.string() + " is not a configuration document");
     auto& allocator = document.GetAllocator();
     rapidjson::Value& project = document["project"];
@@ -201,9 +203,11 @@ function benchRoundTrips(ready, callOnce, finish) {
     .then(function () { return new Promise(function (resolve) { setTimeout(resolve, )js" +
            std::to_string(kSettleMs) + R"js(); }); })
     .then(async function () {
-      for (let i = 0; i < )js" + std::to_string(warmUps) + R"js(; ++i) await callOnce();
+      for (let i = 0; i < )js" +
+           std::to_string(warmUps) + R"js(; ++i) await callOnce();
       const samples = [];
-      for (let i = 0; i < )js" + std::to_string(calls) + R"js(; ++i) {
+      for (let i = 0; i < )js" +
+           std::to_string(calls) + R"js(; ++i) {
         const start = performance.now();
         await callOnce();
         samples.push(performance.now() - start);
@@ -237,14 +241,16 @@ var bench = null;
 var ready = new Promise(function (resolve) {
   new QWebChannel(qt.webChannelTransport, function (channel) { bench = channel.objects.bench; resolve(); });
 });
-benchRoundTrips(ready, function () { )js" + call + R"js( }, function () { console.log('BENCH quit'); });
+benchRoundTrips(ready, function () { )js" +
+                call + R"js( }, function () { console.log('BENCH quit'); });
 )js");
 }
 
 // Reads the large file once and checks its size.
 std::string ReadPage(int reads, const std::string& readOnce, const std::string& finish) {
     return Page(RoundTripScript(reads, kWarmUpReads) + "var size = " + std::to_string(kLargeFileBytes) + ";\n" +
-                "benchRoundTrips(Promise.resolve(), function () {\n" + readOnce + "\n}, function () { " + finish + " });\n");
+                "benchRoundTrips(Promise.resolve(), function () {\n" + readOnce + "\n}, function () { " + finish +
+                " });\n");
 }
 
 const std::string kFetchRead = R"js(return fetch('big.bin').then(function (r) { return r.arrayBuffer(); })
@@ -281,7 +287,8 @@ const std::string kScriptReplyCall = R"js(return new Promise(function (resolve) 
   });)js";
 
 void ShowFailure(const std::string& what, const HostProcess& process) {
-    std::fprintf(stderr, "bench_startup: %s\n--- output of the process ---\n%s\n---\n", what.c_str(), process.Output().c_str());
+    std::fprintf(stderr, "bench_startup: %s\n--- output of the process ---\n%s\n---\n", what.c_str(),
+                 process.Output().c_str());
 }
 
 // Lets a process end by itself (the pages close their program), else ends it.
@@ -292,7 +299,7 @@ void Finish(HostProcess& process) {
 
 struct StartupRun {
     double dcl = 0;
-    std::map<std::string, double> steps;  // time of each step's line, for the host
+    std::map<std::string, double> steps; // time of each step's line, for the host
 };
 
 std::optional<StartupRun> RunToDcl(const fs::path& program, const std::vector<std::string>& args,
@@ -373,7 +380,7 @@ public:
 };
 
 struct DispatchCost {
-    double microseconds = 0;  // per message
+    double microseconds = 0; // per message
     double scriptsPerMessage = 0;
 };
 
@@ -385,9 +392,9 @@ DispatchCost MeasureDispatcher(const std::string& programPath) {
     // The text the generated page API posts: a fresh callback identifier each time.
     std::vector<std::string> messages;
     for (int i = 0; i < 1000; ++i)
-        messages.push_back("{\"type\":\"web.app.getCmdArgs\",\"callbackId\":\"cmdArgs_1700000" + std::to_string(100000 + i) +
-                           "_k3j4h5g6f\"}");
-    for (const std::string& m : messages) dispatcher.WVBrowser1WebMessageReceived(m);  // warm-up
+        messages.push_back("{\"type\":\"web.app.getCmdArgs\",\"callbackId\":\"cmdArgs_1700000" +
+                           std::to_string(100000 + i) + "_k3j4h5g6f\"}");
+    for (const std::string& m : messages) dispatcher.WVBrowser1WebMessageReceived(m); // warm-up
     host.scripts = 0;
     constexpr int kPasses = 200;
     const Clock::time_point start = Clock::now();
@@ -426,14 +433,19 @@ int main(int argc, char** argv) {
     int reads = 20;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--runs") runs = ParseCount(argv[i + 1], runs);
-        else if (option == "--calls") calls = ParseCount(argv[i + 1], calls);
-        else if (option == "--rounds") rounds = ParseCount(argv[i + 1], rounds);
-        else if (option == "--reads") reads = ParseCount(argv[i + 1], reads);
+        if (option == "--runs")
+            runs = ParseCount(argv[i + 1], runs);
+        else if (option == "--calls")
+            calls = ParseCount(argv[i + 1], calls);
+        else if (option == "--rounds")
+            rounds = ParseCount(argv[i + 1], rounds);
+        else if (option == "--reads")
+            reads = ParseCount(argv[i + 1], reads);
     }
     if (std::getenv("DISPLAY") == nullptr) {
         std::puts("bench_startup starts the host and a bare Qt WebEngine view, which need an X display. Run it as");
-        std::puts("  xvfb-run -a -s \"-screen 0 1280x800x24\" ./bench/bench_startup [--runs N] [--calls N] [--rounds N]");
+        std::puts(
+            "  xvfb-run -a -s \"-screen 0 1280x800x24\" ./bench/bench_startup [--runs N] [--calls N] [--rounds N]");
         std::puts("(from the build folder), or from a desktop session.");
         return 0;
     }
@@ -445,12 +457,14 @@ int main(int argc, char** argv) {
 
         // The packages: the demo with the benchmark's scripts, and the round-trip page.
         WriteDemoConfig(fs::path(TESSALOOM_EXAMPLES_DIR) / "demo" / "config.json", work.path / "demo" / "config.json");
-        const fs::path demoHost = PackHost(demoApp, work.path / "demo" / "config.json", work.path / "demo" / "out" / "Demo");
+        const fs::path demoHost =
+            PackHost(demoApp, work.path / "demo" / "config.json", work.path / "demo" / "out" / "Demo");
         WriteText(work.path / "rt" / "app" / "index.html", HostRoundTripPage(calls));
         WriteText(work.path / "rt" / "config.json",
                   R"({"project": {"appTitle": "Round trip", "guid": "{BENCH-ROUND-TRIP}", "homePage": "index.html",)"
                   R"( "window": {"width": 960, "height": 600, "title": "Round trip"}}})");
-        const fs::path rtHost = PackHost(work.path / "rt" / "app", work.path / "rt" / "config.json", work.path / "rt" / "out" / "Bench");
+        const fs::path rtHost =
+            PackHost(work.path / "rt" / "app", work.path / "rt" / "config.json", work.path / "rt" / "out" / "Bench");
         // The bare pages send the text the host's getCmdArgs answers with: the program's path.
         const fs::path echoPage = work.path / "bare" / "echo.html";
         const fs::path scriptPage = work.path / "bare" / "script.html";
@@ -513,8 +527,9 @@ int main(int argc, char** argv) {
         std::vector<double> hostReads, bareReads;
         for (int round = 1; round <= rounds; ++round) {
             const auto host = RunRoundTrips("host read", readHost, {}, environment);
-            const auto plain = RunRoundTrips("bare read", bare, {"serve", readPage.string(), (work.path / "bare" / "big.bin").string()},
-                                             environment);
+            const auto plain =
+                RunRoundTrips("bare read", bare,
+                              {"serve", readPage.string(), (work.path / "bare" / "big.bin").string()}, environment);
             if (!host || !plain) return 1;
             std::printf("  round %d, mean ms: host fetch %.2f   bare XHR %.2f\n", round, pool(hostReads, *host),
                         pool(bareReads, *plain));
@@ -541,7 +556,8 @@ int main(int argc, char** argv) {
         std::printf("  all runs, host: %s\n", Join(hostTimes).c_str());
         std::printf("  all runs, bare: %s\n", Join(bareTimes).c_str());
         std::puts("");
-        std::printf("(b) Bridge round trip: %d x %d sequential calls, performance.now() per call (ms)\n", rounds, calls);
+        std::printf("(b) Bridge round trip: %d x %d sequential calls, performance.now() per call (ms)\n", rounds,
+                    calls);
         std::puts("                                         median       p99      mean       max");
         const auto row = [](const char* name, const Summary& s) {
             std::printf("  %-36s %8.3f  %8.3f  %8.3f  %8.3f\n", name, s.median, s.p99, s.mean, s.max);
@@ -551,23 +567,24 @@ int main(int argc, char** argv) {
         const double tripRatio = ht.median / et.median;
         std::printf("  host / bare (medians)                %8.2f   target <= %.2f: %s\n", tripRatio, kRoundTripTarget,
                     Verdict(tripRatio, kRoundTripTarget));
-        std::printf("  host / bare (p99)                    %8.2f   target <= %.2f: %s\n", ht.p99 / et.p99, kRoundTripTarget,
-                    Verdict(ht.p99 / et.p99, kRoundTripTarget));
+        std::printf("  host / bare (p99)                    %8.2f   target <= %.2f: %s\n", ht.p99 / et.p99,
+                    kRoundTripTarget, Verdict(ht.p99 / et.p99, kRoundTripTarget));
         std::printf("  host / bare (means)                  %8.2f\n", ht.mean / et.mean);
         std::puts("  (performance.now() here moves in 0.1 ms steps with a random threshold per step, so a median");
         std::puts("   is one of those steps; the mean of the steps is not biased by them)");
         std::puts("  where the host's time goes:");
         row("bare, reply by script (host's way)", st);
-        std::printf("  %-36s %8.4f   (%.2f reply scripts per message)\n", "dispatcher alone, in process", dispatch.microseconds / 1000.0,
-                    dispatch.scriptsPerMessage);
+        std::printf("  %-36s %8.4f   (%.2f reply scripts per message)\n", "dispatcher alone, in process",
+                    dispatch.microseconds / 1000.0, dispatch.scriptsPerMessage);
         std::puts("");
         const Summary hr = Summarise(hostReads), br = Summarise(bareReads);
-        std::printf("(c) Reading a %zu-byte file: %d x %d reads, performance.now() per read (ms)\n", kLargeFileBytes, rounds, reads);
+        std::printf("(c) Reading a %zu-byte file: %d x %d reads, performance.now() per read (ms)\n", kLargeFileBytes,
+                    rounds, reads);
         std::puts("                                         median       p99      mean       max");
         row("host, fetch() + arrayBuffer()", hr);
         row("bare, XHR from a memory scheme", br);
-        std::printf("  host / bare (medians)                %8.2f   target <= %.2f: %s\n", hr.median / br.median, kReadTarget,
-                    Verdict(hr.median / br.median, kReadTarget));
+        std::printf("  host / bare (medians)                %8.2f   target <= %.2f: %s\n", hr.median / br.median,
+                    kReadTarget, Verdict(hr.median / br.median, kReadTarget));
         std::puts("==================================================================================");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_startup: %s\n", e.what());

@@ -95,8 +95,9 @@ void StoreWriteValue(benchmark::State& state) {
             TRegistryStore store(folder.File());
             state.ResumeTiming();
             for (int i = 0; i < kWrites; ++i)
-                if (!store.WriteValue("Software\\Bench\\Values", names[static_cast<std::size_t>(i)],
-                                      TRegistryValue::String(ValueText(i)))
+                if (!store
+                         .WriteValue("Software\\Bench\\Values", names[static_cast<std::size_t>(i)],
+                                     TRegistryValue::String(ValueText(i)))
                          .Ok())
                     state.SkipWithError("a write failed");
             state.PauseTiming();
@@ -115,8 +116,9 @@ void RawUpsert(benchmark::State& state) {
             sqlite3_open(folder.File().c_str(), &raw);
             const std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, sqlite3_close_v2);
             sqlite3_busy_timeout(raw, 5000);
-            sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                              "CREATE TABLE kv (name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID",
+            sqlite3_exec(raw,
+                         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                         "CREATE TABLE kv (name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID",
                          nullptr, nullptr, nullptr);
             sqlite3_stmt* statement = nullptr;
             sqlite3_prepare_v2(raw,

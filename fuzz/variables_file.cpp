@@ -14,7 +14,8 @@ namespace {
 rapidjson::Document Request(std::string_view type, const std::string& fileName) {
     rapidjson::Document request(rapidjson::kObjectType);
     auto& allocator = request.GetAllocator();
-    request.AddMember("type", rapidjson::Value(type.data(), static_cast<rapidjson::SizeType>(type.size()), allocator), allocator);
+    request.AddMember("type", rapidjson::Value(type.data(), static_cast<rapidjson::SizeType>(type.size()), allocator),
+                      allocator);
     request.AddMember("callbackId", "cb", allocator);
     request.AddMember("fileName", rapidjson::Value(fileName.c_str(), allocator), allocator);
     return request;

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
         TfrmMain form(std::move(projectManager), arguments, *server);
         std::unique_ptr<TInstanceServer> instanceServer;
         if (singleInstance)
-            instanceServer = std::make_unique<TInstanceServer>(className, [&form] { form.BringTheWindowUp(); }, nullptr);
+            instanceServer = std::make_unique<TInstanceServer>(
+                className, [&form] { form.BringTheWindowUp(); }, nullptr);
         if (!form.FormCreate()) return 0;
         const TTerminationSignals termination;
         QObject::connect(&termination, &TTerminationSignals::terminationRequested, &form, &TfrmMain::CloseApplication);

@@ -29,12 +29,13 @@ TEST_F(BrowserApiTest, ActionsAnswerTrueOnceRequested) {
     const struct {
         std::string function, call;
     } cases[] = {
-        {"back", "back"},     {"forward", "forward"}, {"reload", "reload"}, {"reloadNoCache", "reload bypassing cache"},
-        {"stop", "stop"},     {"home", "home"},
+        {"back", "back"}, {"forward", "forward"}, {"reload", "reload"}, {"reloadNoCache", "reload bypassing cache"},
+        {"stop", "stop"}, {"home", "home"},
     };
     for (const auto& c : cases) {
         FBrowser.FCalls.clear();
-        EXPECT_EQ(Send(R"({"type":"web.browser.)" + c.function + R"(","callbackId":"cb"})"), Scripts{"window.cb(true);"})
+        EXPECT_EQ(Send(R"({"type":"web.browser.)" + c.function + R"(","callbackId":"cb"})"),
+                  Scripts{"window.cb(true);"})
             << c.function;
         EXPECT_EQ(FBrowser.FCalls, std::vector<std::string>{c.call}) << c.function;
     }
@@ -56,8 +57,8 @@ TEST_F(BrowserApiTest, NavigatePassesTheAddressUnchangedAndOnlyHomeReportsARefus
 TEST_F(BrowserApiTest, AMessageLackingItsMemberGetsNoReply) {
     for (const char* json : {R"({"type":"web.browser.navigate","callbackId":"cb"})",
                              R"({"type":"web.browser.setUserAgent","callbackId":"cb"})",
-                             R"({"type":"web.browser.setZoom","callbackId":"cb"})",
-                             R"({"type":"web.browser.reload"})", R"({"type":"web.browser.back","callbackId":""})"}) {
+                             R"({"type":"web.browser.setZoom","callbackId":"cb"})", R"({"type":"web.browser.reload"})",
+                             R"({"type":"web.browser.back","callbackId":""})"}) {
         EXPECT_TRUE(Send(json).empty()) << json;
     }
     EXPECT_TRUE(FBrowser.FCalls.empty());
@@ -86,16 +87,18 @@ TEST_F(BrowserApiTest, ZoomIsReadWithAPointWhateverTheLocale) {
         char do_decimal_point() const override { return ','; }
     };
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
-    EXPECT_EQ(Send(R"({"type":"web.browser.setZoom","callbackId":"cb","zoomFactor":1.5})"), Scripts{"window.cb(true);"});
+    EXPECT_EQ(Send(R"({"type":"web.browser.setZoom","callbackId":"cb","zoomFactor":1.5})"),
+              Scripts{"window.cb(true);"});
     EXPECT_EQ(Send(R"({"type":"web.browser.getZoom","callbackId":"cb"})"), Scripts{R"(window.cb("1.5");)"});
-    EXPECT_EQ(Send(R"({"type":"web.browser.setZoom","callbackId":"cb","zoomFactor":"0.75"})"), Scripts{"window.cb(true);"});
+    EXPECT_EQ(Send(R"({"type":"web.browser.setZoom","callbackId":"cb","zoomFactor":"0.75"})"),
+              Scripts{"window.cb(true);"});
     EXPECT_EQ(FBrowser.FZoom, 0.75);
     std::locale::global(previous);
 }
 
 TEST_F(BrowserApiTest, SetZoomRefusesWhatIsNoUsableNumber) {
-    for (const char* value : {R"("abc")", R"("1,5")", R"("")", R"("1.5x")", R"("nan")", R"("inf")", "0", "-1", "null",
-                              "true", "[1]"}) {
+    for (const char* value :
+         {R"("abc")", R"("1,5")", R"("")", R"("1.5x")", R"("nan")", R"("inf")", "0", "-1", "null", "true", "[1]"}) {
         EXPECT_EQ(Send(std::string(R"({"type":"web.browser.setZoom","callbackId":"cb","zoomFactor":)") + value + "}"),
                   Scripts{"window.cb(false);"})
             << value;
@@ -117,13 +120,13 @@ TEST_F(BrowserApiTest, FailuresAnswerTheFixedValueWithoutAMessage) {
     const struct {
         std::string function, reply;
     } cases[] = {
-        {"navigate", "window.cb(false);"},     {"back", "window.cb(false);"},
-        {"forward", "window.cb(false);"},      {"home", "window.cb(false);"},
-        {"reload", "window.cb(false);"},       {"reloadNoCache", "window.cb(false);"},
+        {"navigate", "window.cb(false);"},      {"back", "window.cb(false);"},
+        {"forward", "window.cb(false);"},       {"home", "window.cb(false);"},
+        {"reload", "window.cb(false);"},        {"reloadNoCache", "window.cb(false);"},
         {"getCurrentUrl", R"(window.cb("");)"}, {"getPageTitle", R"(window.cb("");)"},
-        {"canGoBack", "window.cb(false);"},    {"canGoForward", "window.cb(false);"},
-        {"stop", "window.cb(false);"},         {"getUserAgent", "window.cb(null);"},
-        {"setUserAgent", "window.cb(false);"}, {"getZoom", "window.cb(null);"},
+        {"canGoBack", "window.cb(false);"},     {"canGoForward", "window.cb(false);"},
+        {"stop", "window.cb(false);"},          {"getUserAgent", "window.cb(null);"},
+        {"setUserAgent", "window.cb(false);"},  {"getZoom", "window.cb(null);"},
         {"setZoom", "window.cb(false);"},
     };
     for (const auto& c : cases)

@@ -36,7 +36,8 @@ TEST(DirectoryGettersTest, AnswerTheirFixedCallbacksWithTheTrailingSeparator) {
     RecordingHost host;
     TDirectoryApi api(host, {"/home/ann/Desk \"top\"", "/opt/app/", "/home/ann/.local/share/x", "", "/tmp"});
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"web.directory.getUserDesktopDir", "window.webDirectoryGetUserDesktopDirCallback(\"/home/ann/Desk \\\"top\\\"/\");"},
+        {"web.directory.getUserDesktopDir",
+         "window.webDirectoryGetUserDesktopDirCallback(\"/home/ann/Desk \\\"top\\\"/\");"},
         {"web.directory.getAppExeDir", "window.webDirectoryGetAppExeDirCallback(\"/opt/app/\");"},
         {"web.directory.getAppDataDir", "window.webDirectoryGetAppDataDirCallback(\"/home/ann/.local/share/x/\");"},
         // A documents folder that could not be found answers the separator alone.
@@ -46,7 +47,7 @@ TEST(DirectoryGettersTest, AnswerTheirFixedCallbacksWithTheTrailingSeparator) {
     for (const auto& [message, script] : cases) {
         host.FScripts.clear();
         api.HandlePlain(message);
-        api.HandlePlain(message);  // each request gets its own answer
+        api.HandlePlain(message); // each request gets its own answer
         EXPECT_EQ(host.FScripts, (std::vector<std::string>{script, script}));
     }
 
@@ -69,7 +70,9 @@ protected:
         EXPECT_EQ(scripts.size(), 1u) << type << " " << members;
         return scripts.empty() ? std::string() : scripts.back();
     }
-    std::string SendPath(std::string_view type, std::string_view path) { return Send(type, "\"dirPath\": " + Json(path)); }
+    std::string SendPath(std::string_view type, std::string_view path) {
+        return Send(type, "\"dirPath\": " + Json(path));
+    }
 
     std::string At(std::string_view relative) const { return FApp + std::string(relative); }
 
@@ -82,7 +85,7 @@ protected:
 TEST_F(DirectoryApiTest, DirExistsSeesFoldersOnly) {
     WriteFile(At("data/file.txt"), "f");
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"data", true}, {"data/", true}, {"data\\sub\\..", true}, {At("data"), true},
+        {"data", true},           {"data/", true},    {"data\\sub\\..", true}, {At("data"), true},
         {"data/file.txt", false}, {"missing", false}, {"/../..", true}};
     for (const auto& [path, exists] : cases)
         EXPECT_EQ(SendPath("web.directory.dirExists", path), exists ? kTrue : "window.cb(false);") << path;
@@ -216,15 +219,18 @@ TEST_F(DirectoryApiTest, NamesAreEscapedInTheListing) {
 
 TEST_F(DirectoryApiTest, MissingCallbackMissingPathAndInvalidPaths) {
     const std::vector<std::pair<std::string, std::string>> families = {
-        {"web.directory.dirExists", "false"},       {"web.directory.createDir", "false"},
-        {"web.directory.deleteDir", "false"},       {"web.directory.deleteDirRecursively", "false"},
+        {"web.directory.dirExists", "false"}, {"web.directory.createDir", "false"},
+        {"web.directory.deleteDir", "false"}, {"web.directory.deleteDirRecursively", "false"},
         {"web.directory.listFiles", "[]"},
     };
     fs::create_directories(At("target"));
     for (const auto& [type, failure] : families) {
         SCOPED_TRACE(type);
-        const auto expected = [&](std::string_view message) { return "window.cb(" + failure + ", " + Quoted(message) + ");"; };
-        for (const std::string members : {R"("fileMask": "*")", R"("dirPath": "")", R"("dirPath": [])", R"("dirPath": {})"})
+        const auto expected = [&](std::string_view message) {
+            return "window.cb(" + failure + ", " + Quoted(message) + ");";
+        };
+        for (const std::string members :
+             {R"("fileMask": "*")", R"("dirPath": "")", R"("dirPath": [])", R"("dirPath": {})"})
             EXPECT_EQ(Send(type, members), expected("Missing required parameters")) << members;
         for (const std::string members : {R"("dirPath": "  ")", R"("dirPath": "a\u0000b")"})
             EXPECT_EQ(Send(type, members), expected("Invalid characters in path")) << members;
@@ -240,15 +246,28 @@ TEST(DirectoryFileMaskTest, WildcardsIgnoreCaseAndTheMissingExtension) {
         bool matches;
     };
     const std::vector<Case> cases = {
-        {"report.txt", "*.txt", true},      {"report.txt.bak", "*.txt", false}, {"REPORT.TXT", "*.txt", true},
-        {"readme", "readme.*", true},       {"readme", "*.*", true},            {"a.b", "*.", false},
-        {"abc", "a*c*", true},              {"abc", "a?", false},
-        {"[x].txt", "[x]*", true},          {"x.txt", "[x]*", false},           {"\xC3\xA9.txt", "?.txt", true},
-        {"\xC3\x84rger.md", "\xC3\xA4*.MD", true}, {"aaa", "*a*a*a*", true},   {"aa", "*a*a*a*", false},
+        {"report.txt", "*.txt", true},
+        {"report.txt.bak", "*.txt", false},
+        {"REPORT.TXT", "*.txt", true},
+        {"readme", "readme.*", true},
+        {"readme", "*.*", true},
+        {"a.b", "*.", false},
+        {"abc", "a*c*", true},
+        {"abc", "a?", false},
+        {"[x].txt", "[x]*", true},
+        {"x.txt", "[x]*", false},
+        {"\xC3\xA9.txt", "?.txt", true},
+        {"\xC3\x84rger.md", "\xC3\xA4*.MD", true},
+        {"aaa", "*a*a*a*", true},
+        {"aa", "*a*a*a*", false},
         {"\xFF.bin", "?.bin", true},
         // A "*" in the name is an ordinary character that wildcards match.
-        {"*notes.txt", "*.*", true},        {"*notes.txt", "*notes.txt", true}, {"a*b", "a*", true},
-        {"*x", "?x", true},                 {"**", "*", true},                  {"*x", "*y", false},
+        {"*notes.txt", "*.*", true},
+        {"*notes.txt", "*notes.txt", true},
+        {"a*b", "a*", true},
+        {"*x", "?x", true},
+        {"**", "*", true},
+        {"*x", "*y", false},
     };
     for (const Case& c : cases) EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
 }

@@ -42,10 +42,11 @@ public:
 
     void Handle(std::string_view type, const rapidjson::Value& request) override {
         const auto id = request.FindMember("callbackId");
-        FLog.push_back(FName + " " + std::string(type) +
-                       (id != request.MemberEnd() && id->value.IsString() ? " " + std::string(id->value.GetString()) : ""));
+        FLog.push_back(
+            FName + " " + std::string(type) +
+            (id != request.MemberEnd() && id->value.IsString() ? " " + std::string(id->value.GetString()) : ""));
         if (FThrow == 1) throw std::runtime_error("handler failed");
-        if (FThrow == 2) throw 42;  // not even a std::exception
+        if (FThrow == 2) throw 42; // not even a std::exception
     }
     void HandlePlain(std::string_view message) override { FLog.push_back(FName + " plain " + std::string(message)); }
     // With FAnswerLater, keeps the answer notice for the test to give.
@@ -105,7 +106,8 @@ TEST_F(DispatcherTest, RoutesRequestTypesExactlyToTheirModule) {
         {R"({"type":"web.directory.listFiles","callbackId":"cb"})", {"directory web.directory.listFiles cb"}},
         {R"({"type":"web.app.getCmdArgs"})", {"app web.app.getCmdArgs"}},
         // The first of duplicate members counts.
-        {R"({"type":"web.files.fileSize","type":"web.files.fileCopy","callbackId":"cb"})", {"files web.files.fileSize cb"}},
+        {R"({"type":"web.files.fileSize","type":"web.files.fileCopy","callbackId":"cb"})",
+         {"files web.files.fileSize cb"}},
         // Case-sensitive and exact.
         {R"({"type":"web.files.FileExists","callbackId":"cb"})", {}},
         {R"({"type":"web.files.fileExists ","callbackId":"cb"})", {}},
@@ -126,16 +128,17 @@ TEST_F(DispatcherTest, IgnoresJsonThatIsNotARequestObject) {
     const std::string messages[] = {
         R"(["web.app.close"])",
         "42",
-        R"("web.app.close")",  // a JSON string, not the plain message
+        R"("web.app.close")", // a JSON string, not the plain message
         "null",
         "true",
         R"({"callbackId":"cb"})",
         R"({"type":"","callbackId":"cb"})",
         R"({"type":null,"callbackId":"cb"})",
         "",
-        deep,  // parsed without recursion
-        R"({"type":"web.files.fileExists"} trailing)",  // not JSON: plain text that matches nothing
-        R"({"type":"web.files.fileExists","callbackId":"cb"})" "\0 trailing"s,  // the same behind a NUL byte
+        deep,                                          // parsed without recursion
+        R"({"type":"web.files.fileExists"} trailing)", // not JSON: plain text that matches nothing
+        R"({"type":"web.files.fileExists","callbackId":"cb"})"
+        "\0 trailing"s, // the same behind a NUL byte
     };
     for (const std::string& message : messages) EXPECT_EQ(Send(message), EventLog{}) << message.substr(0, 60);
 }
@@ -170,8 +173,10 @@ TEST_F(DispatcherTest, ActsOnPlainMessages) {
 TEST_F(DispatcherTest, TrayMenuCreationShowsTheTrayIconFirst) {
     EXPECT_EQ(Send(R"({"type":"web.trayMenu.createMenu","callbackId":"cb"})"),
               (EventLog{"tray icon", "menus web.trayMenu.createMenu cb"}));
-    EXPECT_EQ(Send(R"({"type":"web.appMenu.createMenu","callbackId":"cb"})"), EventLog{"menus web.appMenu.createMenu cb"});
-    EXPECT_EQ(Send(R"({"type":"web.trayMenu.updateMenu","callbackId":"cb"})"), EventLog{"menus web.trayMenu.updateMenu cb"});
+    EXPECT_EQ(Send(R"({"type":"web.appMenu.createMenu","callbackId":"cb"})"),
+              EventLog{"menus web.appMenu.createMenu cb"});
+    EXPECT_EQ(Send(R"({"type":"web.trayMenu.updateMenu","callbackId":"cb"})"),
+              EventLog{"menus web.trayMenu.updateMenu cb"});
 }
 
 TEST_F(DispatcherTest, OpensDecodedUrlMessagesOverHttps) {
@@ -179,10 +184,15 @@ TEST_F(DispatcherTest, OpensDecodedUrlMessagesOverHttps) {
         std::string message;
         EventLog events;
     } cases[] = {
-        {"UserMain.OpenWithDefaultBrowser|example.com%2Fdocs%2Fpage.html", {"browser https://example.com/docs/page.html"}},
-        {"UserMain.OpenUrlNewWindow|example.com/find?q=a+b&p=100%%", {"new window https://example.com/find?q=a b&p=100%"}},
-        {"UserMain.OpenWithDefaultBrowser|%C3%BCber.example", {"browser https://\xC3\xBC" "ber.example"}},
-        {"UserMain.OpenWithDefaultBrowser|bad.example/%FF", {"browser https://bad.example/\xEF\xBF\xBD"}},  // read as UTF-8
+        {"UserMain.OpenWithDefaultBrowser|example.com%2Fdocs%2Fpage.html",
+         {"browser https://example.com/docs/page.html"}},
+        {"UserMain.OpenUrlNewWindow|example.com/find?q=a+b&p=100%%",
+         {"new window https://example.com/find?q=a b&p=100%"}},
+        {"UserMain.OpenWithDefaultBrowser|%C3%BCber.example",
+         {"browser https://\xC3\xBC"
+          "ber.example"}},
+        {"UserMain.OpenWithDefaultBrowser|bad.example/%FF",
+         {"browser https://bad.example/\xEF\xBF\xBD"}}, // read as UTF-8
         {"UserMain.OpenWithDefaultBrowser|example.com|extra", {}},
         {"UserMain.OpenWithDefaultBrowser", {}},
         {"UserMain.OpenWithDefaultBrowser|example.com/%G1", {}},
@@ -202,7 +212,8 @@ TEST_F(DispatcherTest, NoErrorEscapesAndTheNextMessageIsServed) {
     EXPECT_EQ(Send("UserMain.DisplayAbout"), EventLog{"about"});
 
     FFiles.FThrow = 0;
-    EXPECT_EQ(Send(R"({"type":"web.files.fileExists","callbackId":"next"})"), EventLog{"files web.files.fileExists next"});
+    EXPECT_EQ(Send(R"({"type":"web.files.fileExists","callbackId":"next"})"),
+              EventLog{"files web.files.fileExists next"});
 }
 
 TEST_F(DispatcherTest, MessagesArrivingBeforeAnAnswerWaitAndThenRunInOrder) {

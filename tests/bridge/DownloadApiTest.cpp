@@ -15,12 +15,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
-#include <thread>
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaloom {
@@ -89,9 +89,7 @@ std::map<std::string, HttpRoute> Routes() {
 
 class DownloadApiTest : public testing::Test {
 protected:
-    std::vector<std::string> Send(const std::string& json) {
-        return FHost.Send(FApi, json);
-    }
+    std::vector<std::string> Send(const std::string& json) { return FHost.Send(FApi, json); }
     std::string Reply(const std::string& json) {
         const std::vector<std::string> scripts = Send(json);
         EXPECT_EQ(scripts.size(), 1u) << json;
@@ -238,8 +236,8 @@ TEST_F(DownloadApiTest, DownloadFromUrlWritesTheBodyAndFollowsRedirects) {
     EXPECT_EQ(ReadFile(FDir / "empty.txt"), "");
 
     EXPECT_EQ(Reply(FromUrl(FServer.Url("/large"), Path("large.bin"), R"(,"timeout":"10000")")),
-              "window.cb({success: true, filePath: \"" + Path("large.bin") + "\", size: " +
-                  std::to_string(LargeBody().size()) + ", contentType: \"application/octet-stream\"});");
+              "window.cb({success: true, filePath: \"" + Path("large.bin") +
+                  "\", size: " + std::to_string(LargeBody().size()) + ", contentType: \"application/octet-stream\"});");
     EXPECT_TRUE(ReadFile(FDir / "large.bin") == LargeBody());
     EXPECT_EQ(FilesUnder(FDir.Path()),
               (std::vector<std::string>{"a/hello.txt", "empty.txt", "large.bin", "moved.txt"}));
@@ -273,15 +271,15 @@ TEST_F(DownloadApiTest, DownloadFromUrlOntoAnExistingFile) {
     WriteFile(target, "before");
     EXPECT_EQ(Reply(FromUrl(FServer.Url("/hello"), target)),
               R"(window.cb({success: false, error: "File already exists"});)");
-    EXPECT_TRUE(FServer.Requests().empty());  // nothing was fetched
+    EXPECT_TRUE(FServer.Requests().empty()); // nothing was fetched
 
     // A failed transfer with overwrite set keeps the old file.
     EXPECT_EQ(Reply(FromUrl(FServer.Url("/missing"), target, R"(,"overwrite":true)")),
               R"(window.cb({success: false, error: "HTTP 404: Not Found"});)");
     EXPECT_EQ(ReadFile(target), "before");
 
-    EXPECT_TRUE(Reply(FromUrl(FServer.Url("/hello"), target, R"(,"overwrite":true)"))
-                    .starts_with("window.cb({success: true"));
+    EXPECT_TRUE(
+        Reply(FromUrl(FServer.Url("/hello"), target, R"(,"overwrite":true)")).starts_with("window.cb({success: true"));
     EXPECT_EQ(ReadFile(target), kHello);
     EXPECT_EQ(FilesUnder(FDir.Path()), (std::vector<std::string>{"kept.txt"}));
 }
@@ -339,10 +337,9 @@ TEST_F(DownloadApiTest, FetchToBase64AnswersThroughAGuardedCall) {
 }
 
 TEST_F(DownloadApiTest, FetchToBase64ErrorsArriveOnOneLine) {
-    for (const std::string& request :
-         {Fetch(FServer.Url("/stall"), R"(,"timeout":300)"), Fetch(FServer.Url("/cut")),
-          Fetch(FServer.Url("/hello"), R"(,"timeout":true)"),
-          Fetch("http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()))}) {
+    for (const std::string& request : {Fetch(FServer.Url("/stall"), R"(,"timeout":300)"), Fetch(FServer.Url("/cut")),
+                                       Fetch(FServer.Url("/hello"), R"(,"timeout":true)"),
+                                       Fetch("http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()))}) {
         const std::string reply = Reply(request);
         EXPECT_TRUE(reply.starts_with(R"(if (window.cb) {   window.cb(null, ")")) << reply;
         EXPECT_TRUE(reply.ends_with(R"("); })")) << reply;
@@ -368,18 +365,20 @@ std::string Progress(int completed, int total, const std::string& name, bool suc
 }
 
 TEST_F(DownloadApiTest, BatchDownloadsInOrderWithProgress) {
-    const std::string downloads = "[" + Item(FServer.Url("/hello"), Path("one.txt")) + "," +
-                                  R"({"filePath":")" + Path("nourl.txt") + R"("},)" +
-                                  Item(FServer.Url("/missing"), Path("two.txt")) + "," +
+    const std::string downloads = "[" + Item(FServer.Url("/hello"), Path("one.txt")) + "," + R"({"filePath":")" +
+                                  Path("nourl.txt") + R"("},)" + Item(FServer.Url("/missing"), Path("two.txt")) + "," +
                                   Item(FServer.Url("/moved"), Path("dir/three.txt")) + "]";
     const std::vector<std::string> scripts = Send(Batch(downloads, R"(,"parallel":10)"));
-    const std::string results =
-        R"([{"success":true,"filePath":")" + Path("one.txt") +
-        R"(","size":16,"contentType":"text/plain; charset=utf-8"},)"
-        R"({"success":false,"filePath":")" + Path("nourl.txt") + R"(","error":"Missing url or filePath"},)"
-        R"({"success":false,"filePath":")" + Path("two.txt") + R"(","error":"HTTP 404: Not Found"},)"
-        R"({"success":true,"filePath":")" + Path("dir/three.txt") +
-        R"(","size":16,"contentType":"text/plain; charset=utf-8"}])";
+    const std::string results = R"([{"success":true,"filePath":")" + Path("one.txt") +
+                                R"(","size":16,"contentType":"text/plain; charset=utf-8"},)"
+                                R"({"success":false,"filePath":")" +
+                                Path("nourl.txt") +
+                                R"(","error":"Missing url or filePath"},)"
+                                R"({"success":false,"filePath":")" +
+                                Path("two.txt") +
+                                R"(","error":"HTTP 404: Not Found"},)"
+                                R"({"success":true,"filePath":")" +
+                                Path("dir/three.txt") + R"(","size":16,"contentType":"text/plain; charset=utf-8"}])";
     EXPECT_EQ(scripts, (std::vector<std::string>{Progress(1, 4, "one.txt", true), Progress(2, 4, "two.txt", false),
                                                  Progress(3, 4, "three.txt", true), "window.cb(" + results + ");"}));
     // One after another, in element order, whatever "parallel" says.
@@ -461,7 +460,7 @@ TEST_F(DownloadApiTest, ClosingDuringAStalledTransferCancelsItAndDropsItsAnswer)
     ASSERT_TRUE(api->HandleAsync("web.files.downloadFromUrl", request, [answered] { *answered = true; }));
     ASSERT_TRUE(WaitForRequest("/stall"));
 
-    api.reset();  // returns at once, not when the time-out ends
+    api.reset(); // returns at once, not when the time-out ends
     FHost.RunPosted();
     EXPECT_TRUE(FHost.FScripts.empty());
     EXPECT_FALSE(*answered);
@@ -473,11 +472,9 @@ TEST(HttpRedirectTest, AnHttpsTransferIsOnlyRedirectedToHttps) {
         std::string url;
         std::string_view protocols;
     } cases[] = {
-        {"https://example.com/file", "https"},
-        {"HTTPS://example.com/file", "https"},
-        {"  https://example.com/file", "https"},
-        {"http://example.com/file", "http,https"},
-        {"example.com/file", "http,https"},  // libcurl guesses http
+        {"https://example.com/file", "https"},   {"HTTPS://example.com/file", "https"},
+        {"  https://example.com/file", "https"}, {"http://example.com/file", "http,https"},
+        {"example.com/file", "http,https"}, // libcurl guesses http
     };
     for (const auto& c : cases) EXPECT_EQ(AllowedRedirectProtocols(c.url), c.protocols) << c.url;
 }
@@ -487,7 +484,8 @@ TEST(HttpCancelTest, ACancelledTokenStopsATransferBeforeItConnects) {
     THttpCancel cancel;
     cancel.Cancel();
     try {
-        HttpGet(server.Url("/hello"), 5000, [](std::string_view) {}, &cancel);
+        HttpGet(
+            server.Url("/hello"), 5000, [](std::string_view) {}, &cancel);
         ADD_FAILURE() << "the transfer ran";
     } catch (const TBridgeError& error) {
         EXPECT_STREQ(error.what(), "The transfer was cancelled");

@@ -110,8 +110,9 @@ TEST_F(FilesApiTest, ContentsOfOtherJsonTypesAreWrittenAsTheirText) {
         {"12.50", "12.50"}, {"true", "true"}, {"null", "null"}, {"[1, 2]", ""}, {"{\"a\": 1}", ""}};
     for (const auto& [json, written] : cases) {
         SCOPED_TRACE(json);
-        EXPECT_EQ(Send("web.files.writeTextFile", R"({"callbackId": "cb", "filePath": "t.txt", "contents": )" + json + "}"),
-                  kTrue);
+        EXPECT_EQ(
+            Send("web.files.writeTextFile", R"({"callbackId": "cb", "filePath": "t.txt", "contents": )" + json + "}"),
+            kTrue);
         EXPECT_EQ(ReadFile(At("t.txt")), kBom + written);
     }
 }
@@ -129,8 +130,10 @@ TEST_F(FilesApiTest, ReadTextFileSkipsOneBomAndReplacesInvalidBytes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"plain \xC3\xA9t\xC3\xA9", "plain \xC3\xA9t\xC3\xA9"},
         {kBom + "marked", "marked"},
-        {kBom + kBom + "twice", kBom + "twice"},  // only the leading mark is a mark
-        {"a\xFF" "b\xC3", "a" + replacement + "b" + replacement},
+        {kBom + kBom + "twice", kBom + "twice"}, // only the leading mark is a mark
+        {"a\xFF"
+         "b\xC3",
+         "a" + replacement + "b" + replacement},
         // UTF-16 is not recognised: its mark and the zero bytes come through as they are.
         {"\xFF\xFEh\0i\0"s, replacement + replacement + "h\0i\0"s},
     };
@@ -142,7 +145,7 @@ TEST_F(FilesApiTest, ReadTextFileSkipsOneBomAndReplacesInvalidBytes) {
 }
 
 TEST_F(FilesApiTest, MissingFilesAreNamedAsSentForReadingAndResolvedOtherwise) {
-    fs::create_directories(At("folder"));  // a folder is no file
+    fs::create_directories(At("folder")); // a folder is no file
     for (const std::string sent : {"sub\\..\\missing.txt", "folder"}) {
         SCOPED_TRACE(sent);
         const std::string resolved = At(sent == "folder" ? "folder" : "missing.txt");
@@ -163,14 +166,16 @@ TEST_F(FilesApiTest, MissingFilesAreNamedAsSentForReadingAndResolvedOtherwise) {
 
 TEST_F(FilesApiTest, FileExistsResolvesRelativeAndDottedPaths) {
     WriteFile(At("data/a.txt"), "a");
-    for (const std::string& path : std::vector<std::string>{"data/a.txt", "data\\a.txt", "./data/x/../a.txt", At("data/a.txt")})
+    for (const std::string& path :
+         std::vector<std::string>{"data/a.txt", "data\\a.txt", "./data/x/../a.txt", At("data/a.txt")})
         EXPECT_EQ(Send("web.files.fileExists", {{"filePath", path}}), kTrue) << path;
     // ".." above the root stays at the root.
     EXPECT_EQ(Send("web.files.fileExists", {{"filePath", "/../../" + At("data/a.txt")}}), kTrue);
 }
 
 TEST_F(FilesApiTest, DeleteAndEraseRemoveTheFile) {
-    for (const auto& [type, member] : {std::pair{"web.files.deleteFile", "filePath"}, std::pair{"web.files.fileErase", "fileName"}}) {
+    for (const auto& [type, member] :
+         {std::pair{"web.files.deleteFile", "filePath"}, std::pair{"web.files.fileErase", "fileName"}}) {
         WriteFile(At("victim.txt"), "bye");
         EXPECT_EQ(Send(type, {{member, "victim.txt"}}), kTrue) << type;
         EXPECT_FALSE(fs::exists(At("victim.txt")));
@@ -199,7 +204,8 @@ TEST_F(FilesApiTest, FileCopyCreatesFoldersAndReplacesButNeverTruncatesItsSource
     EXPECT_EQ(ReadFile(At("src.bin")), "\0\1\2 source"s);
 
     fs::create_directories(At("a-folder"));
-    const std::string refused = Send("web.files.fileCopy", {{"sourceFile", "src.bin"}, {"destinationFile", "a-folder"}});
+    const std::string refused =
+        Send("web.files.fileCopy", {{"sourceFile", "src.bin"}, {"destinationFile", "a-folder"}});
     EXPECT_TRUE(refused.starts_with("window.cb(false, \"")) << refused;
     EXPECT_TRUE(fs::is_directory(At("a-folder")));
 }
@@ -225,7 +231,8 @@ TEST_F(FilesApiTest, FileRenameMovesButNeverOverwrites) {
 
 TEST_F(FilesApiTest, FileRenameAcrossFileSystemsCopiesThenDeletes) {
     // /dev/shm is a memory file system, usually apart from the temporary folder.
-    struct stat shm {}, here {};
+    struct stat shm {
+    }, here{};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(FApp.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
         GTEST_SKIP() << "no second file system at hand";
     const fs::path target = fs::path("/dev/shm") / ("tessaloom-move-" + FDir.Path().filename().string());
@@ -235,13 +242,15 @@ TEST_F(FilesApiTest, FileRenameAcrossFileSystemsCopiesThenDeletes) {
     } cleanup{target};
 
     WriteFile(At("travel.bin"), "\xFF\0payload"s);
-    EXPECT_EQ(Send("web.files.fileRename", {{"oldFileName", "travel.bin"}, {"newFileName", (target / "in/travel.bin").string()}}),
+    EXPECT_EQ(Send("web.files.fileRename",
+                   {{"oldFileName", "travel.bin"}, {"newFileName", (target / "in/travel.bin").string()}}),
               kTrue);
     EXPECT_FALSE(fs::exists(At("travel.bin")));
     EXPECT_EQ(ReadFile(target / "in/travel.bin"), "\xFF\0payload"s);
 
     WriteFile(At("second.bin"), "2");
-    EXPECT_EQ(Send("web.files.fileRename", {{"oldFileName", "second.bin"}, {"newFileName", (target / "in/travel.bin").string()}}),
+    EXPECT_EQ(Send("web.files.fileRename",
+                   {{"oldFileName", "second.bin"}, {"newFileName", (target / "in/travel.bin").string()}}),
               False("The specified file already exists"));
     EXPECT_EQ(ReadFile(At("second.bin")), "2");
 }
@@ -332,7 +341,7 @@ TEST_F(FilesApiTest, RequiredMembersMissingOrNotText) {
         {"web.files.writeTextFile", R"("contents": "x")", bool_},
         {"web.files.readTextFile", R"("filePath": "")", "window.cb(\"\", \"Missing required parameters\");"},
         {"web.files.deleteFile", R"("filePath": [])", bool_},
-        {"web.files.fileErase", R"("filePath": "a.txt")", bool_},  // its member is fileName
+        {"web.files.fileErase", R"("filePath": "a.txt")", bool_}, // its member is fileName
         {"web.files.fileCopy", R"("sourceFile": "a.txt")", bool_},
         {"web.files.fileRename", R"("oldFileName": {}, "newFileName": "b.txt")", bool_},
         {"web.files.fileSize", R"("filePath": {"path": "a.txt"})", "window.cb(-1, \"Missing required parameters\");"},
@@ -342,7 +351,8 @@ TEST_F(FilesApiTest, RequiredMembersMissingOrNotText) {
     WriteFile(At("a.txt"), "a");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        EXPECT_EQ(Send(c.type, R"({"callbackId": "cb")" + (c.members.empty() ? "" : ", " + c.members) + "}"), c.failure);
+        EXPECT_EQ(Send(c.type, R"({"callbackId": "cb")" + (c.members.empty() ? "" : ", " + c.members) + "}"),
+                  c.failure);
         // Without a callback nothing is answered, and nothing is done.
         EXPECT_TRUE(SendAll(c.type, "{" + c.members + "}").empty());
         EXPECT_TRUE(SendAll(c.type, R"({"callbackId": "", "filePath": "a.txt", "fileName": "a.txt"})").empty());
@@ -373,7 +383,7 @@ TEST_F(FilesApiTest, PathsThatAreBlankOrHoldNulAreInvalid) {
 class FilesApiExtractTest : public FilesApiTest {
 protected:
     FilesApiExtractTest() {
-        FBinary.resize(1024 * 1024 * 2 + 123);  // more than one write chunk
+        FBinary.resize(1024 * 1024 * 2 + 123); // more than one write chunk
         for (std::size_t i = 0; i < FBinary.size(); ++i) FBinary[i] = static_cast<char>((i * 7919) >> 3);
         const fs::path exe = FDir / "packaged.exe";
         WriteFile(exe, test::BuildPackagedPe({{"docs/readme.txt", kText, true}, {"img/logo.png", FBinary, true}}));
@@ -389,8 +399,9 @@ TEST_F(FilesApiExtractTest, WritesTheStoredBytesCreatingFolders) {
     ASSERT_TRUE(FStore.TextFiles().Contains("docs/readme.txt"));
     const std::string success = "window.cb({success: true});";
 
-    EXPECT_EQ(Send("web.files.extractFile", {{"sourceFile", "docs/readme.txt"}, {"targetFile", "out/text/readme.txt"}}), success);
-    EXPECT_EQ(ReadFile(At("out/text/readme.txt")), kText);  // as packaged: no mark added, none taken away
+    EXPECT_EQ(Send("web.files.extractFile", {{"sourceFile", "docs/readme.txt"}, {"targetFile", "out/text/readme.txt"}}),
+              success);
+    EXPECT_EQ(ReadFile(At("out/text/readme.txt")), kText); // as packaged: no mark added, none taken away
 
     const std::string absolute = (FDir / "elsewhere" / "logo.png").string();
     EXPECT_EQ(Send("web.files.extractFile", {{"sourceFile", "img/logo.png"}, {"targetFile", absolute}}), success);
@@ -398,11 +409,13 @@ TEST_F(FilesApiExtractTest, WritesTheStoredBytesCreatingFolders) {
 
     // Backslashes separate folders; an existing longer file is emptied first.
     WriteFile(At("out/bin/logo.png"), std::string(FBinary.size() + 10, 'z'));
-    EXPECT_EQ(Send("web.files.extractFile", {{"sourceFile", "img/logo.png"}, {"targetFile", "out\\bin\\logo.png"}}), success);
+    EXPECT_EQ(Send("web.files.extractFile", {{"sourceFile", "img/logo.png"}, {"targetFile", "out\\bin\\logo.png"}}),
+              success);
     EXPECT_EQ(ReadFile(At("out/bin/logo.png")), FBinary);
 
     // The target is not normalised beforehand, yet ".." works as on disk.
-    EXPECT_EQ(Send("web.files.extractFile", {{"sourceFile", "docs/readme.txt"}, {"targetFile", "made/../up.txt"}}), success);
+    EXPECT_EQ(Send("web.files.extractFile", {{"sourceFile", "docs/readme.txt"}, {"targetFile", "made/../up.txt"}}),
+              success);
     EXPECT_EQ(ReadFile(At("up.txt")), kText);
 }
 

@@ -13,8 +13,8 @@
 #include "bridge/RegistryApi.h"
 #include "bridge/ShellApi.h"
 #include "bridge/VariablesApi.h"
-#include "bridge/WindowApi.h"
 #include "bridge/WebAPIGenerator.h"
+#include "bridge/WindowApi.h"
 #include "content/MemoryFileStore.h"
 #include "platform/RegistryStore.h"
 #include "support/FakePorts.h"
@@ -64,7 +64,8 @@ public:
 // Records which module each message reached.
 class RecordingModule : public IApiNamespace {
 public:
-    RecordingModule(std::vector<std::pair<ApiModule, std::string>>& log, ApiModule module) : FLog(log), FModule(module) {}
+    RecordingModule(std::vector<std::pair<ApiModule, std::string>>& log, ApiModule module)
+        : FLog(log), FModule(module) {}
     void Handle(std::string_view type, const rapidjson::Value&) override { FLog.emplace_back(FModule, type); }
     void HandlePlain(std::string_view message) override { FLog.emplace_back(FModule, message); }
 
@@ -114,8 +115,8 @@ TEST(PageApiTableTest, EveryFunctionWithAModuleIsRoutedThere) {
         if (!fn.module) continue;
         log.clear();
         const std::string type(fn.type);
-        dispatcher.WVBrowser1WebMessageReceived(fn.IsPlainMessage() ? type
-                                                                    : R"({"type":")" + type + R"(","callbackId":"cb"})");
+        dispatcher.WVBrowser1WebMessageReceived(
+            fn.IsPlainMessage() ? type : R"({"type":")" + type + R"(","callbackId":"cb"})");
         const std::vector<std::pair<ApiModule, std::string>> expected{{*fn.module, type}};
         EXPECT_EQ(log, expected) << type;
     }
@@ -142,15 +143,9 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     test::FakeBrowser browser;
     TBrowserApi browserApi(host, browser);
     const std::pair<ApiModule, const IApiNamespace*> modules[] = {
-        {ApiModule::App, &appApi},
-        {ApiModule::Files, &files},
-        {ApiModule::Directory, &directory},
-        {ApiModule::Variables, &variables},
-        {ApiModule::Downloads, &downloads},
-        {ApiModule::Shell, &shell},
-        {ApiModule::Registry, &registry},
-        {ApiModule::Window, &windowApi},
-        {ApiModule::Browser, &browserApi},
+        {ApiModule::App, &appApi},          {ApiModule::Files, &files},         {ApiModule::Directory, &directory},
+        {ApiModule::Variables, &variables}, {ApiModule::Downloads, &downloads}, {ApiModule::Shell, &shell},
+        {ApiModule::Registry, &registry},   {ApiModule::Window, &windowApi},    {ApiModule::Browser, &browserApi},
     };
 
     std::set<std::string_view> handled;
@@ -169,12 +164,10 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
         if (fn.module && !handled.contains(fn.type)) unanswered.push_back(fn.type);
     // Adding a handler removes its function here.
     const std::vector<std::string_view> notBuiltYet{
-        "web.dialogs.saveFile", "web.dialogs.openFile", "web.dialogs.selectFolder", "web.system.notification", "web.system.getSysInfo",
-        "web.appMenu.createMenu",
-        "web.appMenu.updateMenu", "web.trayMenu.createMenu",
-        "web.trayMenu.updateMenu",
-        "web.styles.getStyle", "web.styles.setStyle",
-        "web.styles.listStyles", "web.styles.loadStyleFromFile",
+        "web.dialogs.saveFile",         "web.dialogs.openFile",   "web.dialogs.selectFolder", "web.system.notification",
+        "web.system.getSysInfo",        "web.appMenu.createMenu", "web.appMenu.updateMenu",   "web.trayMenu.createMenu",
+        "web.trayMenu.updateMenu",      "web.styles.getStyle",    "web.styles.setStyle",      "web.styles.listStyles",
+        "web.styles.loadStyleFromFile",
     };
     EXPECT_EQ(unanswered, notBuiltYet);
 }

@@ -118,10 +118,11 @@ TEST_F(RegistryApiTest, TextArrivesWithLfLineEndsAndEverythingElseUnchanged) {
 TEST_F(RegistryApiTest, AValueOfAnotherTypeIsNotReadButCanBeReplaced) {
     ASSERT_TRUE(FStore.WriteValue("App", "Count", TRegistryValue::DWord(5)).Ok());
     ASSERT_TRUE(FStore.WriteValue("App", "Blob", TRegistryValue::Binary("\x01\x02")).Ok());
-    EXPECT_EQ(Reply("readValue", R"("key":"App","name":"Count")"),
-              R"(window.cb(false, "Failed to read registry value: the value \"Count\" holds a 32-bit number, not a string");)");
-    EXPECT_TRUE(Reply("readValue", R"("key":"App","name":"Blob")").starts_with(
-        R"(window.cb(false, "Failed to read registry value: )"));
+    EXPECT_EQ(
+        Reply("readValue", R"("key":"App","name":"Count")"),
+        R"(window.cb(false, "Failed to read registry value: the value \"Count\" holds a 32-bit number, not a string");)");
+    EXPECT_TRUE(Reply("readValue", R"("key":"App","name":"Blob")")
+                    .starts_with(R"(window.cb(false, "Failed to read registry value: )"));
     EXPECT_EQ(Reply("valueExists", R"("key":"App","name":"Count")"), "window.cb(true, true);");
 
     EXPECT_EQ(Reply("writeValue", R"("key":"App","name":"Count","value":"five")"), "window.cb(true, true);");

@@ -31,9 +31,18 @@ TEST_F(RequestReaderTest, TextReadGivesEveryMemberSomeText) {
         const char* name;
         std::string text;
     } cases[] = {
-        {"s", "abc"},      {"n", "1.50"},  // the literal as written
-        {"big", "12345678901234567890"},   {"exp", "3e4"}, {"t", "true"}, {"f", "false"},
-        {"z", "null"},     {"a", ""},      {"o", ""},      {"e", ""},     {"dup", "first"}, {"missing", ""},
+        {"s", "abc"},
+        {"n", "1.50"}, // the literal as written
+        {"big", "12345678901234567890"},
+        {"exp", "3e4"},
+        {"t", "true"},
+        {"f", "false"},
+        {"z", "null"},
+        {"a", ""},
+        {"o", ""},
+        {"e", ""},
+        {"dup", "first"},
+        {"missing", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(FReader.Text(c.name), c.text) << c.name;
 
@@ -61,7 +70,7 @@ TEST_F(RequestReaderTest, TypedReadsConvertOrTakeTheDefault) {
     EXPECT_EQ(FReader.ReadText("n"), "1.50");
     EXPECT_EQ(FReader.ReadText("t"), "true");
     EXPECT_EQ(FReader.ReadText("z", "dflt"), "dflt");
-    EXPECT_EQ(FReader.ReadText("e", "dflt"), "");  // present: only absent or null takes the default
+    EXPECT_EQ(FReader.ReadText("e", "dflt"), ""); // present: only absent or null takes the default
 
     ASSERT_NE(FReader.ReadArray("a"), nullptr);
     EXPECT_EQ(FReader.ReadArray("a")->Size(), 2u);
@@ -93,26 +102,29 @@ TEST(RequestReaderParseTest, AcceptsOneJsonValueOnly) {
     EXPECT_FALSE(ParseRequest("UserMain.DisplayAbout", document));
     EXPECT_FALSE(ParseRequest("", document));
     // The parser stops at a NUL byte; what follows it is trailing text all the same.
-    EXPECT_FALSE(ParseRequest(R"({"a":1})" "\0" R"({"b":2})"s, document));
+    EXPECT_FALSE(ParseRequest(R"({"a":1})"
+                              "\0"
+                              R"({"b":2})"s,
+                              document));
     EXPECT_FALSE(ParseRequest("{\"a\":1}\0"s, document));
     EXPECT_FALSE(ParseRequest("{\"a\":\"x\0y\"}"s, document));
 }
 
 TEST(RequestReaderParseTest, HalvesOfSurrogatePairsReadAsReplacementCharacters) {
     const std::string fffd = "\xEF\xBF\xBD";
-    const std::string grin = "\xF0\x9F\x98\x80";  // U+1F600, "\ud83d\ude00"
+    const std::string grin = "\xF0\x9F\x98\x80"; // U+1F600, "\ud83d\ude00"
     const struct {
         const char* escaped;
         std::string text;
     } cases[] = {
         {R"(\ud800)", fffd},
         {R"(\udc00)", fffd},
-        {R"(cut \uD83D)", "cut " + fffd},  // a string cut inside an emoji
+        {R"(cut \uD83D)", "cut " + fffd}, // a string cut inside an emoji
         {R"(\ude00 tail)", fffd + " tail"},
         {R"(\ud83d\ude00)", grin},
         {R"(\ud83d\u0041)", fffd + "A"},
         {R"(\ud800\ud83d\ude00\udc00)", fffd + grin + fffd},
-        {R"(\\ud800)", R"(\ud800)"},  // an escaped backslash, then plain letters
+        {R"(\\ud800)", R"(\ud800)"}, // an escaped backslash, then plain letters
         {R"(\\\ud800)", "\\" + fffd},
         {R"(\u00e9\n)", "\xC3\xA9\n"},
     };
@@ -122,7 +134,7 @@ TEST(RequestReaderParseTest, HalvesOfSurrogatePairsReadAsReplacementCharacters) 
         rapidjson::Document document;
         ASSERT_TRUE(ParseRequest(json, document));
         EXPECT_EQ(TRequestReader(document).Text("k"), c.text);
-        EXPECT_TRUE(TRequestReader(document).Has(fffd));  // member names alike
+        EXPECT_TRUE(TRequestReader(document).Has(fffd)); // member names alike
     }
     rapidjson::Document document;
     EXPECT_FALSE(ParseRequest(R"({"k":"\ud800)", document));

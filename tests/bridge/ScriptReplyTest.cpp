@@ -20,7 +20,7 @@ TEST(ScriptReplyTest, EscapeScriptStringEscapesBackslashQuoteAndLineBreaksOnly) 
         std::string text;
         std::string escaped;
     } cases[] = {
-        {R"(C:\new\table.txt)", R"(C:\\new\\table.txt)"},  // "\n" in a Windows path is not a line break
+        {R"(C:\new\table.txt)", R"(C:\\new\\table.txt)"}, // "\n" in a Windows path is not a line break
         {"one\r\ntwo", R"(one\r\ntwo)"},
         {"lf\nonly", R"(lf\nonly)"},
         {"cr\ronly", R"(cr\ronly)"},
@@ -54,8 +54,9 @@ TEST(ScriptReplyTest, SuccessRepliesWriteLiterals) {
     EXPECT_EQ(TextReply("cb", "a\\b"), R"(window.cb("a\\b");)");
     EXPECT_EQ(ArrayReply("cb", {TScriptLiteral::Text("x"), TScriptLiteral::Integer(2), TScriptLiteral::Boolean(false)}),
               R"(window.cb(["x", 2, false]);)");
-    EXPECT_EQ(SuccessObjectReply("cb", {{"path", TScriptLiteral::Text("/tmp/a\"b")}, {"size", TScriptLiteral::Integer(7)}}),
-              R"(window.cb({success: true, path: "/tmp/a\"b", size: 7});)");
+    EXPECT_EQ(
+        SuccessObjectReply("cb", {{"path", TScriptLiteral::Text("/tmp/a\"b")}, {"size", TScriptLiteral::Integer(7)}}),
+        R"(window.cb({success: true, path: "/tmp/a\"b", size: 7});)");
     EXPECT_EQ(SuccessObjectReply("cb"), "window.cb({success: true});");
     // A JSON writer's text goes in unchanged.
     EXPECT_EQ(ValueReply("cb", TScriptLiteral::Raw(R"({"a":"x\ny"})")), R"(window.cb({"a":"x\ny"});)");
@@ -87,7 +88,8 @@ std::string RunInJavaScript(const std::vector<std::string>& scripts) {
 }
 
 TEST(ScriptReplyTest, EscapedTextReachesTheCallbackUnchangedInAJavaScriptEngine) {
-    if (!NodeAvailable()) GTEST_SKIP() << "needs node, the JavaScript engine (not found when configured or since removed)";
+    if (!NodeAvailable())
+        GTEST_SKIP() << "needs node, the JavaScript engine (not found when configured or since removed)";
 
     const std::vector<std::string> texts = {
         R"(C:\new\table\x41.txt)",
@@ -118,13 +120,14 @@ TEST(ScriptReplyTest, EscapedTextReachesTheCallbackUnchangedInAJavaScriptEngine)
 }
 
 TEST(ScriptReplyTest, CloseQueryScriptCallsOnlyAnInstalledHandler) {
-    if (!NodeAvailable()) GTEST_SKIP() << "needs node, the JavaScript engine (not found when configured or since removed)";
+    if (!NodeAvailable())
+        GTEST_SKIP() << "needs node, the JavaScript engine (not found when configured or since removed)";
 
     const std::string closeQuery(kCloseQueryScript);
     const std::string output = RunInJavaScript({
-        closeQuery,  // no window.web at all
+        closeQuery, // no window.web at all
         "window.web = {events: {onCloseQuery: null}};",
-        closeQuery,  // not a function
+        closeQuery, // not a function
         "window.web.events.onCloseQuery = () => cb('asked');",
         closeQuery,
     });

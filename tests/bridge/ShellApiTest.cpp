@@ -66,8 +66,9 @@ constexpr std::string_view kNode;
 // as JSON text, evaluated by a JavaScript engine.
 std::string PageReceives(const std::string& script) {
     TempDir dir;
-    test::WriteFile(dir / "reply.js", "globalThis.window = globalThis;\nlet got;\nglobalThis.cb = (...args) => { got = args; };\n" +
-                                          script + "\nprocess.stdout.write(JSON.stringify(got));\n");
+    test::WriteFile(dir / "reply.js",
+                    "globalThis.window = globalThis;\nlet got;\nglobalThis.cb = (...args) => { got = args; };\n" +
+                        script + "\nprocess.stdout.write(JSON.stringify(got));\n");
     const std::string command =
         "'" + std::string(kNode) + "' '" + (dir / "reply.js").string() + "' > '" + (dir / "out.json").string() + "'";
     if (std::system(command.c_str()) != 0) return "node failed";
@@ -98,7 +99,9 @@ protected:
     std::string CommandReply(const std::string& command, const std::string& more = {}) {
         return Reply(R"({"type":"web.shell.command","callbackId":"cb","command":)" + Json(command) + more + "}");
     }
-    static std::string Output(const std::string& text) { return "window.cb(\"" + EscapeScriptString(text) + "\", null);"; }
+    static std::string Output(const std::string& text) {
+        return "window.cb(\"" + EscapeScriptString(text) + "\", null);";
+    }
 
     TempDir FDir;
     RecordingHost FHost;
@@ -113,7 +116,8 @@ constexpr std::string_view kTimedOut = "\r\n[Command timed out after 30 seconds]
 
 TEST_F(ShellApiTest, CommandOutputArrivesInThePageUnchanged) {
     if (kNode.empty() || !fs::exists(kNode)) GTEST_SKIP() << "needs node, the JavaScript engine";
-    const std::string reply = CommandReply(R"(printf 'C:\\new\\t "quoted" \\" end\r\nline two\rlone\n'; printf 'err\r\n' >&2)");
+    const std::string reply =
+        CommandReply(R"(printf 'C:\\new\\t "quoted" \\" end\r\nline two\rlone\n'; printf 'err\r\n' >&2)");
     EXPECT_EQ(PageReceives(reply), R"(["C:\\new\\t \"quoted\" \\\" end\r\nline two\rlone\nerr\r\n",null])");
 }
 
@@ -123,7 +127,7 @@ TEST_F(ShellApiTest, CommandRepliesWithTheOutputOrTheExitCode) {
         std::string text;
     } cases[] = {
         {"true", std::string(kNoOutput) + "0"},
-        {"", std::string(kNoOutput) + "0"},  // an empty command runs like any other
+        {"", std::string(kNoOutput) + "0"}, // an empty command runs like any other
         {"exit 255", std::string(kNoOutput) + "255"},
         {"echo out; echo err >&2; exit 4", "out\nerr\n"},
         // Ill-formed UTF-8 reads as U+FFFD; a well-formed character is kept whole.
@@ -163,7 +167,9 @@ TEST_F(ShellApiTest, CommandFailuresAreClear) {
 
     // A callbackId that is there but empty names no function: nothing is run.
     const fs::path marker = FDir / "ran";
-    EXPECT_EQ(Reply(R"({"type":"web.shell.command","callbackId":"","command":)" + Json("touch " + marker.string()) + "}"), "");
+    EXPECT_EQ(
+        Reply(R"({"type":"web.shell.command","callbackId":"","command":)" + Json("touch " + marker.string()) + "}"),
+        "");
     EXPECT_FALSE(fs::exists(marker));
 }
 
@@ -194,8 +200,8 @@ TEST_F(ShellApiTest, CommandsOutlivingTheLimitAreStoppedWithTheirChildren) {
         std::string text;
     } cases[] = {
         {"printf 'so far'; exec sleep 60", "so far" + std::string(kTimedOut)},
-        {"exec sleep 60", std::string(kTimedOut)},  // no output: the reply begins with the line break
-        {"sleep 60 &", std::string(kTimedOut)},     // the shell has ended, its child holds the output
+        {"exec sleep 60", std::string(kTimedOut)}, // no output: the reply begins with the line break
+        {"sleep 60 &", std::string(kTimedOut)},    // the shell has ended, its child holds the output
     };
     for (const auto& c : cases) {
         const auto started = std::chrono::steady_clock::now();
@@ -209,11 +215,12 @@ TEST_F(ShellApiTest, CommandsOutlivingTheLimitAreStoppedWithTheirChildren) {
 TEST_F(ShellApiTest, HugeOutputIsCutAtTheCapAndSaysSo) {
     TShellApi capped(FHost, FHost, FLauncher, {.timeLimit = 60s, .maxOutputBytes = 1000});
     // 2000 two-byte characters: the cap falls in the middle of one.
-    const std::string reply = Reply(capped, R"({"type":"web.shell.command","callbackId":"cb","command":)" +
-                                                Json("i=0; while [ $i -lt 2000 ]; do printf 'x\\303\\274'; i=$((i+1)); done") + "}");
+    const std::string reply =
+        Reply(capped, R"({"type":"web.shell.command","callbackId":"cb","command":)" +
+                          Json("i=0; while [ $i -lt 2000 ]; do printf 'x\\303\\274'; i=$((i+1)); done") + "}");
     std::string kept;
     for (int i = 0; i < 333; ++i) kept += "x\xC3\xBC";
-    kept += "x";  // the 1000th byte begins a character that was cut: dropped, not U+FFFD
+    kept += "x"; // the 1000th byte begins a character that was cut: dropped, not U+FFFD
     EXPECT_EQ(reply, Output(kept + "\r\n[Output truncated: only the first 1000 bytes are shown]"));
 }
 
@@ -222,13 +229,16 @@ TEST_F(ShellApiTest, HugeOutputIsCutAtTheCapAndSaysSo) {
 TEST_F(ShellApiTest, ShowWindowOnlyForTrueAndTheWindowBehaviour) {
     const struct {
         std::string members;
-        std::vector<std::string> argv;  // empty: captured instead
+        std::vector<std::string> argv; // empty: captured instead
     } cases[] = {
         {R"("showWindow":true,"windowBehavior":0)", {"/bin/sh", "-c", "echo hi"}},
-        {R"("showWindow":"true","windowBehavior":"5")", {"/bin/sh", "-c", R"(/bin/sh -c "$1"; sleep "$2")", "sh", "echo hi", "5"}},
-        {R"("showWindow":true,"windowBehavior":"soon")", {"/bin/sh", "-c", R"(/bin/sh -c "$1"; sleep "$2")", "sh", "echo hi", "3"}},
+        {R"("showWindow":"true","windowBehavior":"5")",
+         {"/bin/sh", "-c", R"(/bin/sh -c "$1"; sleep "$2")", "sh", "echo hi", "5"}},
+        {R"("showWindow":true,"windowBehavior":"soon")",
+         {"/bin/sh", "-c", R"(/bin/sh -c "$1"; sleep "$2")", "sh", "echo hi", "3"}},
         {R"("showWindow":true)", {"/bin/sh", "-c", R"(/bin/sh -c "$1"; sleep "$2")", "sh", "echo hi", "3"}},
-        {R"("showWindow":true,"windowBehavior":2.5)", {"/bin/sh", "-c", R"(/bin/sh -c "$1"; sleep "$2")", "sh", "echo hi", "3"}},
+        {R"("showWindow":true,"windowBehavior":2.5)",
+         {"/bin/sh", "-c", R"(/bin/sh -c "$1"; sleep "$2")", "sh", "echo hi", "3"}},
         {R"("showWindow":true,"windowBehavior":-7)", {"/bin/sh", "-c", "echo hi"}},
         {R"("showWindow":"TRUE")", {}},
         {R"("showWindow":1)", {}},
@@ -286,7 +296,8 @@ TEST_F(ShellApiTest, ExecuteOpensEachKindOfTargetTheDesktopsWay) {
         {R"("filePath":)" + Json(dir + "/notes.txt"), "open " + dir + "/notes.txt"},
         {R"("filePath":)" + Json(dir + "\\folder"), "open " + dir + "/folder"},
         {R"("filePath":)" + Json(dir + "/marked.txt"), "open " + dir + "/marked.txt"},
-        {R"("filePath":)" + Json(dir + "/tool.sh") + R"(,"arguments":"-a \"b c\"","workingDir":)" + Json(dir + "/folder"),
+        {R"("filePath":)" + Json(dir + "/tool.sh") + R"(,"arguments":"-a \"b c\"","workingDir":)" +
+             Json(dir + "/folder"),
          "start " + dir + "/tool.sh [-a \"b c\"] in [" + dir + "/folder]"},
         {R"("filePath":)" + Json(dir + "/sub/../tool.sh"), "start " + dir + "/tool.sh [] in []"},
     };
@@ -321,8 +332,8 @@ TEST_F(ShellApiTest, ExecuteFailuresUseTheShellsTexts) {
         {R"("filePath":"a\u0000b")", R"(window.cb(false, "Invalid characters in path");)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Reply(R"({"type":"web.shell.execute","callbackId":"cb")" + (c.members.empty() ? "" : "," + c.members) +
-                        "}"),
+        EXPECT_EQ(Reply(R"({"type":"web.shell.execute","callbackId":"cb")" +
+                        (c.members.empty() ? "" : "," + c.members) + "}"),
                   c.reply)
             << c.members;
     // A member of the wrong type gets the reader's own text.
@@ -389,10 +400,12 @@ TEST(ShellApiLifetimeTest, DestroyingTheModuleStopsARunningCommandAndAnswersNoth
     const fs::path ready = dir / "ready";
     auto api = std::make_unique<TShellApi>(host, host, launcher);
     rapidjson::Document request;
-    ASSERT_TRUE(ParseRequest(R"({"type":"web.shell.command","callbackId":"cb","command":"echo $$ > )" + pidFile.string() +
-                                 "; mv " + pidFile.string() + " " + ready.string() + R"(; exec sleep 60"})",
+    ASSERT_TRUE(ParseRequest(R"({"type":"web.shell.command","callbackId":"cb","command":"echo $$ > )" +
+                                 pidFile.string() + "; mv " + pidFile.string() + " " + ready.string() +
+                                 R"(; exec sleep 60"})",
                              request));
-    ASSERT_TRUE(api->HandleAsync("web.shell.command", request, [] { ADD_FAILURE() << "answered after the module went"; }));
+    ASSERT_TRUE(
+        api->HandleAsync("web.shell.command", request, [] { ADD_FAILURE() << "answered after the module went"; }));
     // Until the command has really started.
     const auto giveUp = std::chrono::steady_clock::now() + 60s;
     while (!fs::exists(ready) && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);

@@ -54,8 +54,7 @@ protected:
     int FWindowUps = 0;
     test::TempDir FRoot;
     TDeviceIdCache FCache;
-    TSystemApi FApi{FHost, FNotifier, "My App", [this] { ++FWindowUps; }, TSystemSources::Under(FRoot.Path()),
-                    FCache};
+    TSystemApi FApi{FHost, FNotifier, "My App", [this] { ++FWindowUps; }, TSystemSources::Under(FRoot.Path()), FCache};
 };
 
 TEST_F(SystemApiTest, NotificationIsShownWithItsTextsAndAnswersTrueTrue) {
@@ -90,7 +89,7 @@ TEST_F(SystemApiTest, ReplyFunctionDefaultsOnlyWhenTheMemberIsAbsent) {
 }
 
 TEST(CutToCapacityTest, CutsAtNulAndAtTheCapacityWithoutSplittingCharacters) {
-    const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    const std::string emoji = "\xF0\x9F\x98\x80"; // U+1F600, two UTF-16 units
     const struct {
         std::string text;
         std::size_t capacity;
@@ -124,9 +123,9 @@ TEST_F(SystemApiTest, ClickReportsTheLatestNameEscapedAndBringsTheWindowUp) {
     Notify(R"("name":"say \"hi\"\\ C:\\new\r\nline","title":"t")");
     FHost.FScripts.clear();
     FNotifier.Click();
-    EXPECT_EQ(FHost.FScripts, std::vector<std::string>{
-                                  R"(if (web && web.events && web.events.onNotificationClick) )"
-                                  R"(web.events.onNotificationClick("say \"hi\"\\ C:\\new\r\nline");)"});
+    EXPECT_EQ(FHost.FScripts,
+              std::vector<std::string>{R"(if (web && web.events && web.events.onNotificationClick) )"
+                                       R"(web.events.onNotificationClick("say \"hi\"\\ C:\\new\r\nline");)"});
     EXPECT_EQ(FWindowUps, 1);
 
     // The name outlives further clicks; a failed notification still replaces it.

@@ -22,11 +22,20 @@ using test::WriteFile;
 
 constexpr char kMachineId[] = "4c4c4544004b3510804cb2c04f4d4d32";
 
-const std::vector<std::string> kMemberOrder{
-    "uniqueSystemId", "computerName", "userName",    "osName",       "osVersion",
-    "processorName",  "processorArchitecture",        "baseBoardManufacturer",
-    "biosVersion",    "totalPhysicalMemory",          "availablePhysicalMemory",
-    "systemType",     "systemDirectory",              "windowsDirectory"};
+const std::vector<std::string> kMemberOrder{"uniqueSystemId",
+                                            "computerName",
+                                            "userName",
+                                            "osName",
+                                            "osVersion",
+                                            "processorName",
+                                            "processorArchitecture",
+                                            "baseBoardManufacturer",
+                                            "biosVersion",
+                                            "totalPhysicalMemory",
+                                            "availablePhysicalMemory",
+                                            "systemType",
+                                            "systemDirectory",
+                                            "windowsDirectory"};
 
 // The object's members in order, as the page would parse them.
 std::vector<std::pair<std::string, std::string>> ParseInfo(const std::string& json) {
@@ -64,8 +73,9 @@ protected:
         WriteFile(FRoot / "proc/cpuinfo",
                   "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-8650U CPU @ 1.90GHz\n"
                   "\nprocessor\t: 1\nmodel name\t: Second Core\n");
-        WriteFile(FRoot / "proc/meminfo", "MemTotal:       16318480 kB\nMemFree:         1000 kB\n"
-                                          "MemAvailable:    9876543 kB\n");
+        WriteFile(FRoot / "proc/meminfo",
+                  "MemTotal:       16318480 kB\nMemFree:         1000 kB\n"
+                  "MemAvailable:    9876543 kB\n");
         WriteFile(FRoot / "sys/class/dmi/id/board_vendor", "Dell Inc.\n");
         WriteFile(FRoot / "sys/class/dmi/id/bios_version", "1.21.0\n");
         WriteFile(FRoot / "etc/machine-id", std::string(kMachineId) + "\n");
@@ -134,10 +144,14 @@ TEST_F(SystemInfoTest, PartialSourcesFallBackOrReadNotAvailable) {
     const auto members = ParseInfo(info.GetSystemInfoJSON());
     const std::vector<std::pair<std::string, std::string>> subset(members.begin() + 3, members.begin() + 11);
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"osName", "Arch Linux"},       {"osVersion", "rolling"},
-        {"processorName", "Not Available"}, {"processorArchitecture", "9"},
-        {"baseBoardManufacturer", "Not Available"}, {"biosVersion", "Not Available"},
-        {"totalPhysicalMemory", "Not Available"}, {"availablePhysicalMemory", "2048"},
+        {"osName", "Arch Linux"},
+        {"osVersion", "rolling"},
+        {"processorName", "Not Available"},
+        {"processorArchitecture", "9"},
+        {"baseBoardManufacturer", "Not Available"},
+        {"biosVersion", "Not Available"},
+        {"totalPhysicalMemory", "Not Available"},
+        {"availablePhysicalMemory", "2048"},
     };
     EXPECT_EQ(subset, expected);
 }
@@ -148,9 +162,9 @@ TEST_F(SystemInfoTest, MachineNamesMapToWindowsArchitectureCodes) {
         const char* architecture;
         const char* systemType;
     } cases[] = {
-        {"x86_64", "9", "x64-based PC"},    {"aarch64", "12", "ARM64-based PC"}, {"armv7l", "5", "ARM-based PC"},
-        {"i686", "0", "X86-based PC"},      {"riscv64", "Not Available", "riscv64"},
-        {"", "Not Available", "Not Available"},
+        {"x86_64", "9", "x64-based PC"},         {"aarch64", "12", "ARM64-based PC"},
+        {"armv7l", "5", "ARM-based PC"},         {"i686", "0", "X86-based PC"},
+        {"riscv64", "Not Available", "riscv64"}, {"", "Not Available", "Not Available"},
     };
     for (const auto& c : cases) {
         TSystemInfo info(Sources(c.machine), FCache);

@@ -26,9 +26,7 @@ using test::RecordingHost;
 class VariablesApiTest : public testing::Test {
 protected:
     // Sends one request and returns the scripts it ran.
-    std::vector<std::string> Send(const std::string& json) {
-        return FHost.Send(FApi, json);
-    }
+    std::vector<std::string> Send(const std::string& json) { return FHost.Send(FApi, json); }
     // The one reply script of a request.
     std::string Reply(const std::string& json) {
         const std::vector<std::string> scripts = Send(json);
@@ -59,7 +57,7 @@ protected:
 TEST_F(VariablesApiTest, SetAndGetKeepNamesExactAndValuesAsGiven) {
     EXPECT_EQ(Set("Color", "blue"), "window.cb(true);");
     EXPECT_EQ(Get("Color"), R"(window.cb("blue");)");
-    EXPECT_EQ(Get("color"), "window.cb(null);");  // names differ by case
+    EXPECT_EQ(Get("color"), "window.cb(null);"); // names differ by case
     EXPECT_EQ(Set("Color", "red"), "window.cb(true);");
     EXPECT_EQ(Get("Color"), R"(window.cb("red");)");
     EXPECT_EQ(Set("empty", ""), "window.cb(true);");
@@ -72,7 +70,7 @@ TEST_F(VariablesApiTest, SetAndGetKeepNamesExactAndValuesAsGiven) {
 TEST_F(VariablesApiTest, RequestsWithoutCallbackOrRequiredMembers) {
     EXPECT_TRUE(Send(R"({"type":"web.variables.setVar","varName":"a","varValue":"1"})").empty());
     EXPECT_TRUE(Send(R"({"type":"web.variables.getAllVars","callbackId":""})").empty());
-    EXPECT_EQ(Get("a"), "window.cb(null);");  // the request without a callback did nothing
+    EXPECT_EQ(Get("a"), "window.cb(null);"); // the request without a callback did nothing
 
     const struct {
         const char* request;
@@ -110,7 +108,7 @@ TEST_F(VariablesApiTest, SaveWritesTheVariablesFile) {
     ASSERT_TRUE(empty.starts_with(head)) << empty;
     const std::size_t stampEnd = empty.find("\r\n", head.size());
     ASSERT_NE(stampEnd, std::string::npos);
-    EXPECT_GT(stampEnd, head.size());  // some date
+    EXPECT_GT(stampEnd, head.size()); // some date
     EXPECT_EQ(empty.substr(stampEnd), "\r\n# Variable Count: 0\r\n\r\n");
 
     Set("name", "value with = sign");
@@ -143,22 +141,23 @@ TEST_F(VariablesApiTest, SaveRefusesToReplaceAPipe) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(FileRequest("saveVariables", "pipe"), "window.cb(false, \"Not a regular file: " + pipe.string() + "\");");
     EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
-    EXPECT_EQ(std::distance(fs::directory_iterator(FDir.Path()), fs::directory_iterator()), 1);  // no temporary left
+    EXPECT_EQ(std::distance(fs::directory_iterator(FDir.Path()), fs::directory_iterator()), 1); // no temporary left
 }
 
 TEST_F(VariablesApiTest, LoadFollowsTheReaderRules) {
     Set("keep", "untouched");
     Set("plain", "old");
-    WriteFile(FDir / "in.txt", "\xEF\xBB\xBF# comment=ignored\r\n"
-                               "\r\n"
-                               "plain=new\n"
-                               "  spaced  =  inner blanks stay, end blanks go   \r"
-                               "=no name\r\n"
-                               "no equals sign\r\n"
-                               "   = blank name\r\n"
-                               "first=a=b\r\n"
-                               "plain=newer\r\n"
-                               "\tlast=x");
+    WriteFile(FDir / "in.txt",
+              "\xEF\xBB\xBF# comment=ignored\r\n"
+              "\r\n"
+              "plain=new\n"
+              "  spaced  =  inner blanks stay, end blanks go   \r"
+              "=no name\r\n"
+              "no equals sign\r\n"
+              "   = blank name\r\n"
+              "first=a=b\r\n"
+              "plain=newer\r\n"
+              "\tlast=x");
     EXPECT_EQ(FileRequest("loadVariables", "in.txt"), R"(window.cb(true, "5 variables loaded");)");
     EXPECT_EQ(Get("keep"), R"(window.cb("untouched");)");
     EXPECT_EQ(Get("plain"), R"(window.cb("newer");)");

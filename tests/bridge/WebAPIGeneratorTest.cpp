@@ -89,8 +89,8 @@ TEST(WebAPIGeneratorText, IsTheSameOnEveryCallAndEndsEveryLineWithCrLf) {
 
 struct SectionOutline {
     const char* comment;
-    std::vector<const char*> functions;  // "namespace.function(parameters)"
-    const char* pageEvent;               // set to null after the functions, or nullptr
+    std::vector<const char*> functions; // "namespace.function(parameters)"
+    const char* pageEvent;              // set to null after the functions, or nullptr
 };
 
 const SectionOutline kSections[] = {
@@ -132,12 +132,30 @@ const SectionOutline kSections[] = {
      {"trayMenu.createMenu(options)", "trayMenu.updateMenu(options)"},
      "onTrayMenuItemClick"},
     {"// App Control API Functions",
-     {"app.close()", "app.getCmdArgs()", "app.showAbout()", "app.windowMaximize()", "app.windowMinimize()",
-      "app.windowRestore()", "app.enterFullScreen()", "app.exitFullScreen()", "app.isFullScreen()",
-      "browser.navigate(url)", "browser.back()", "browser.forward()", "browser.home()", "browser.reload()",
-      "browser.reloadNoCache()", "browser.getCurrentUrl()", "browser.getPageTitle()", "browser.canGoBack()",
-      "browser.canGoForward()", "browser.stop()", "browser.getUserAgent()", "browser.setUserAgent(userAgent)",
-      "browser.getZoom()", "browser.setZoom(zoomFactor)"},
+     {"app.close()",
+      "app.getCmdArgs()",
+      "app.showAbout()",
+      "app.windowMaximize()",
+      "app.windowMinimize()",
+      "app.windowRestore()",
+      "app.enterFullScreen()",
+      "app.exitFullScreen()",
+      "app.isFullScreen()",
+      "browser.navigate(url)",
+      "browser.back()",
+      "browser.forward()",
+      "browser.home()",
+      "browser.reload()",
+      "browser.reloadNoCache()",
+      "browser.getCurrentUrl()",
+      "browser.getPageTitle()",
+      "browser.canGoBack()",
+      "browser.canGoForward()",
+      "browser.stop()",
+      "browser.getUserAgent()",
+      "browser.setUserAgent(userAgent)",
+      "browser.getZoom()",
+      "browser.setZoom(zoomFactor)"},
      "onCloseQuery"},
     {"// Style Management API Functions",
      {"styles.getStyle()", "styles.setStyle(styleName)", "styles.listStyles()", "styles.loadStyleFromFile(filePath)"},
@@ -165,9 +183,9 @@ constexpr std::string_view kCloseQueryListener = R"(if (window.chrome && window.
 // and nothing after the last section.
 TEST(WebAPIGeneratorText, HasTheNamespacesThenEverySectionInOrder) {
     const std::vector<std::string> lines = ScriptLines(Script());
-    const std::vector<std::string> namespaces{"dialogs",   "files",    "directory", "shell",   "system",
-                                              "window",    "variables", "registry", "appMenu", "trayMenu",
-                                              "app",       "browser",  "events",    "styles"};
+    const std::vector<std::string> namespaces{"dialogs", "files",     "directory", "shell",   "system",
+                                              "window",  "variables", "registry",  "appMenu", "trayMenu",
+                                              "app",     "browser",   "events",    "styles"};
     ASSERT_GT(lines.size(), namespaces.size() + 1);
     EXPECT_EQ(lines[0], "window.web = window.web || {};");
     for (std::size_t i = 0; i < namespaces.size(); ++i)
@@ -192,7 +210,7 @@ TEST(WebAPIGeneratorText, HasTheNamespacesThenEverySectionInOrder) {
             EXPECT_EQ(next(), "");
         }
         if (std::string_view(section.pageEvent ? section.pageEvent : "") == "onCloseQuery") {
-            EXPECT_EQ(next().substr(0, 3), "// ");  // introduces the listener; its wording is free
+            EXPECT_EQ(next().substr(0, 3), "// "); // introduces the listener; its wording is free
             for (const std::string& expected : ExpectedLines(kCloseQueryListener)) EXPECT_EQ(next(), expected);
             EXPECT_EQ(next(), "");
         }
@@ -555,13 +573,13 @@ TEST(WebAPIGeneratorText, WritesEachKindOfFunctionExactly) {
 
 struct PageCase {
     std::string label;
-    std::string call;         // page script; its value is awaited
-    const char* reply;        // the host's reply script, with ID the request's callbackId; nullptr: no reply
-    std::string prefix;       // callback identifiers starting so read "<id>" in `posted` and `left`
-    const char* posted;       // the messages posted, one a line; nullptr: not checked
-    const char* outcome;      // "resolved <JSON>", "rejected <name>: <message>", "pending"; a
-                              // final "*" matches any rest; nullptr: not checked
-    const char* left;         // callback properties left on window, joined by ","; nullptr: not checked
+    std::string call;    // page script; its value is awaited
+    const char* reply;   // the host's reply script, with ID the request's callbackId; nullptr: no reply
+    std::string prefix;  // callback identifiers starting so read "<id>" in `posted` and `left`
+    const char* posted;  // the messages posted, one a line; nullptr: not checked
+    const char* outcome; // "resolved <JSON>", "rejected <name>: <message>", "pending"; a
+                         // final "*" matches any rest; nullptr: not checked
+    const char* left;    // callback properties left on window, joined by ","; nullptr: not checked
 };
 
 struct PageResult {
@@ -599,7 +617,10 @@ protected:
             writer.Key("call");
             writer.String(c.call.c_str());
             writer.Key("reply");
-            if (c.reply != nullptr) writer.String(c.reply); else writer.Null();
+            if (c.reply != nullptr)
+                writer.String(c.reply);
+            else
+                writer.Null();
             writer.EndObject();
         }
         writer.EndArray();
@@ -705,7 +726,8 @@ TEST_F(WebAPIScriptInPage, SettlesEachKindOfFunctionAsItsReplySays) {
          R"(window[ID]({success: true, path: "/tmp/download.bin"}))", "webFilesDownloadCallback",
          R"({"type":"web.files.download","callbackId":"<id>","data":"QQ==","filename":"download.bin","path":"","overwrite":false})",
          R"(resolved {"success":true,"path":"/tmp/download.bin"})", ""},
-        {"a failed result object rejects with its error", R"(web.files.extractFile({sourceFile: "a", targetFile: "b"}))",
+        {"a failed result object rejects with its error",
+         R"(web.files.extractFile({sourceFile: "a", targetFile: "b"}))",
          R"(window[ID]({success: false, error: "Disk full"}))", "webFilesExtractFileCallback", nullptr,
          "rejected Error: Disk full", ""},
         {"a reply without a result object rejects", R"(web.files.downloadFromUrl({url: "https://example.org/a"}))",
@@ -736,9 +758,9 @@ TEST_F(WebAPIScriptInPage, SettlesEachKindOfFunctionAsItsReplySays) {
          listFiles, nullptr, "resolved []", ""},
         {"listFiles rejects with the error text", "web.directory.listFiles({})",
          R"(window[ID](null, "Path not found"))", listFiles, nullptr, "rejected Error: Path not found", ""},
-        {"getAllVars parses the list", "web.variables.getAllVars()",
-         R"(window[ID]('[{"name":"a","value":"1"}]', ""))", getAllVars,
-         R"({"type":"web.variables.getAllVars","callbackId":"<id>"})", R"(resolved [{"name":"a","value":"1"}])", ""},
+        {"getAllVars parses the list", "web.variables.getAllVars()", R"(window[ID]('[{"name":"a","value":"1"}]', ""))",
+         getAllVars, R"({"type":"web.variables.getAllVars","callbackId":"<id>"})",
+         R"(resolved [{"name":"a","value":"1"}])", ""},
         {"getAllVars reads empty text as an empty list", "web.variables.getAllVars()", R"(window[ID]("", ""))",
          getAllVars, nullptr, "resolved []", ""},
         {"getAllVars rejects with the error text", "web.variables.getAllVars()",
@@ -748,8 +770,8 @@ TEST_F(WebAPIScriptInPage, SettlesEachKindOfFunctionAsItsReplySays) {
 
         // Success flag and result.
         {"setVar sends 0 as empty text and resolves true", R"(web.variables.setVar("n", 0))", "window[ID](true)",
-         setVar, R"({"type":"web.variables.setVar","callbackId":"<id>","varName":"n","varValue":""})",
-         "resolved true", ""},
+         setVar, R"({"type":"web.variables.setVar","callbackId":"<id>","varName":"n","varValue":""})", "resolved true",
+         ""},
         {"setVar resolves the result", R"(web.variables.setVar("n", "v"))", R"(window[ID](true, "stored"))", setVar,
          nullptr, R"(resolved "stored")", ""},
         {"setVar rejects with the reply's text", R"(web.variables.setVar("n", "v"))",
@@ -764,9 +786,8 @@ TEST_F(WebAPIScriptInPage, SettlesEachKindOfFunctionAsItsReplySays) {
          "webAppMenuCreateMenuCallback", nullptr, "rejected Error: Failed to create menu", ""},
         {"trayMenu.createMenu rejects", "web.trayMenu.createMenu({})", "window[ID](false)",
          "webTrayMenuCreateMenuCallback", nullptr, "rejected Error: Failed to create tray menu", ""},
-        {"getSysInfo resolves the object", "web.system.getSysInfo()", R"(window[ID]({os: "Linux", cpus: 8}))",
-         sysInfo, R"({"type":"web.system.getSysInfo","callbackId":"<id>"})", R"(resolved {"os":"Linux","cpus":8})",
-         ""},
+        {"getSysInfo resolves the object", "web.system.getSysInfo()", R"(window[ID]({os: "Linux", cpus: 8}))", sysInfo,
+         R"({"type":"web.system.getSysInfo","callbackId":"<id>"})", R"(resolved {"os":"Linux","cpus":8})", ""},
         {"getSysInfo rejects a null reply", "web.system.getSysInfo()", "window[ID](null)", sysInfo, nullptr,
          "rejected Error: Failed to retrieve system information", ""},
         {"getCmdArgs splits at |", "web.app.getCmdArgs()", R"(window[ID]("--a|b c|"))", getCmdArgs,
@@ -823,8 +844,8 @@ TEST_F(WebAPIScriptInPage, SettlesEachKindOfFunctionAsItsReplySays) {
          R"(var asked = 0; web.events.onCloseQuery = () => { asked++; }; dispatchMessage("web.events.closeQuery"); asked)",
          nullptr, "", "", "resolved 1", ""},
         {"other web messages are ignored",
-         R"(dispatchMessage("web.events.triggerCloseQuery"); dispatchMessage({type: "web.events.closeQuery"}))", nullptr,
-         "", "", nullptr, ""},
+         R"(dispatchMessage("web.events.triggerCloseQuery"); dispatchMessage({type: "web.events.closeQuery"}))",
+         nullptr, "", "", nullptr, ""},
         {"running the script again keeps what the page added and redefines the functions",
          R"(web.files.custom = 1; var before = web.files.fileExists; reinject();
             [web.files.custom, web.files.fileExists !== before, typeof web.files.fileExists])",
@@ -838,7 +859,7 @@ TEST_F(WebAPIScriptInPage, SettlesEachKindOfFunctionAsItsReplySays) {
 // with false-like or missing values, which send the defaults.
 struct MessageCase {
     std::string call;
-    std::string posted;  // one message a line
+    std::string posted; // one message a line
 };
 
 // {"type":"web.<function>","callbackId":"<id>"<members>}
@@ -870,17 +891,20 @@ TEST_F(WebAPIScriptInPage, EveryFunctionSendsItsMembersWithTheirDefaults) {
          "\n"
          R"({"type":"web.dialogs.selectFolder","title":"Select Folder","callbackId":"<id>"})"},
 
-        Twice("files.extractFile", R"({sourceFile: "a.zip", targetFile: "b"})", R"("sourceFile":"a.zip","targetFile":"b")",
-              R"({sourceFile: "", targetFile: ""})", R"("sourceFile":"","targetFile":"")"),
+        Twice("files.extractFile", R"({sourceFile: "a.zip", targetFile: "b"})",
+              R"("sourceFile":"a.zip","targetFile":"b")", R"({sourceFile: "", targetFile: ""})",
+              R"("sourceFile":"","targetFile":"")"),
         Twice("files.writeTextFile", R"({filePath: "p", contents: "c"})", R"("filePath":"p","contents":"c")",
               R"({filePath: "", contents: ""})", R"("filePath":"","contents":"")"),
-        Twice("files.fileCopy", R"({sourceFile: "s", destinationFile: "d"})", R"("sourceFile":"s","destinationFile":"d")",
-              R"({sourceFile: "", destinationFile: ""})", R"("sourceFile":"","destinationFile":"")"),
+        Twice("files.fileCopy", R"({sourceFile: "s", destinationFile: "d"})",
+              R"("sourceFile":"s","destinationFile":"d")", R"({sourceFile: "", destinationFile: ""})",
+              R"("sourceFile":"","destinationFile":"")"),
         Twice("files.fileErase", R"({fileName: "f"})", R"("fileName":"f")", R"({fileName: ""})", R"("fileName":"")"),
         Twice("files.fileRename", R"({oldFileName: "o", newFileName: "n"})", R"("oldFileName":"o","newFileName":"n")",
               R"({oldFileName: "", newFileName: ""})", R"("oldFileName":"","newFileName":"")"),
         Twice("files.download", R"({data: "QQ==", filename: "a.bin", path: "/tmp", overwrite: 0})",
-              R"("data":"QQ==","filename":"a.bin","path":"/tmp","overwrite":0)", R"({data: "", filename: "", path: ""})",
+              R"("data":"QQ==","filename":"a.bin","path":"/tmp","overwrite":0)",
+              R"({data: "", filename: "", path: ""})",
               R"("data":"","filename":"download.bin","path":"","overwrite":false)"),
         Twice("files.downloadFromUrl", R"({url: "u", filePath: "p", overwrite: 0, timeout: 5, headers: {a: "b"}})",
               R"("url":"u","filePath":"p","overwrite":0,"timeout":5,"headers":{"a":"b"})",
@@ -889,15 +913,18 @@ TEST_F(WebAPIScriptInPage, EveryFunctionSendsItsMembersWithTheirDefaults) {
         Twice("files.fetchToBase64", R"({url: "u", timeout: 5, headers: {a: "b"}})",
               R"("url":"u","timeout":5,"headers":{"a":"b"})", R"({url: "", timeout: 0, headers: ""})",
               R"("url":"","timeout":30000,"headers":{})"),
-        Twice("files.downloadBatch", R"({downloads: [{url: "u"}], overwrite: 0, parallel: 2, timeout: 5, stopOnError: 0})",
-              R"("progressCallbackId":"<id>_progress","downloads":[{"url":"u"}],"overwrite":0,"parallel":2,"timeout":5,"stopOnError":0)",
-              R"({downloads: "", parallel: 0, timeout: 0})",
-              R"("progressCallbackId":"<id>_progress","downloads":[],"overwrite":false,"parallel":3,"timeout":30000,"stopOnError":false)"),
+        Twice(
+            "files.downloadBatch",
+            R"({downloads: [{url: "u"}], overwrite: 0, parallel: 2, timeout: 5, stopOnError: 0})",
+            R"("progressCallbackId":"<id>_progress","downloads":[{"url":"u"}],"overwrite":0,"parallel":2,"timeout":5,"stopOnError":0)",
+            R"({downloads: "", parallel: 0, timeout: 0})",
+            R"("progressCallbackId":"<id>_progress","downloads":[],"overwrite":false,"parallel":3,"timeout":30000,"stopOnError":false)"),
         Twice("directory.listFiles", R"({dirPath: "d", fileMask: "*.txt", allDirs: true})",
               R"("dirPath":"d","fileMask":"*.txt","allDirs":true)", R"({dirPath: "", fileMask: "", allDirs: 0})",
               R"("dirPath":"","fileMask":"*.*","allDirs":false)"),
         Twice("shell.command", R"({command: "ls", workingDir: "/", showWindow: 0, windowBehavior: 0})",
-              R"("command":"ls","workingDir":"/","showWindow":0,"windowBehavior":0)", R"({command: "", workingDir: ""})",
+              R"("command":"ls","workingDir":"/","showWindow":0,"windowBehavior":0)",
+              R"({command: "", workingDir: ""})",
               R"("command":"","workingDir":"","showWindow":false,"windowBehavior":3)"),
         Twice("shell.execute", R"({filePath: "p", arguments: "-v", workingDir: "/"})",
               R"("filePath":"p","arguments":"-v","workingDir":"/")", R"({filePath: "", arguments: "", workingDir: ""})",
@@ -909,7 +936,8 @@ TEST_F(WebAPIScriptInPage, EveryFunctionSendsItsMembersWithTheirDefaults) {
               R"({top: 0, left: 0, width: 0, height: 0})", R"("top":0,"left":0,"width":800,"height":600)"),
         Twice("window.setState", R"({state: "maximized"})", R"("state":"maximized")", R"({state: ""})",
               R"("state":"normal")"),
-        Twice("window.setBorder", R"({border: "none"})", R"("border":"none")", R"({border: ""})", R"("border":"sizeable")"),
+        Twice("window.setBorder", R"({border: "none"})", R"("border":"none")", R"({border: ""})",
+              R"("border":"sizeable")"),
         Twice("window.setRoundedCorners", R"({corners: "round"})", R"("corners":"round")", R"({corners: ""})",
               R"("corners":"off")"),
         Twice("variables.setVar", R"("n", "v")", R"("varName":"n","varValue":"v")", R"("", "")",
@@ -936,12 +964,14 @@ TEST_F(WebAPIScriptInPage, EveryFunctionSendsItsMembersWithTheirDefaults) {
         Twice("styles.setStyle", R"("Dark")", R"("styleName":"Dark")", "", ""),
         Twice("styles.loadStyleFromFile", R"("s.css")", R"("filePath":"s.css")", "", ""),
     };
-    for (const char* function : {"files.fileExists", "files.readTextFile", "files.deleteFile", "files.fileSize",
-                                 "shell.showInExplorer"})
-        cases.push_back(Twice(function, R"({filePath: "p"})", R"("filePath":"p")", R"({filePath: ""})", R"("filePath":"")"));
-    for (const char* function : {"directory.dirExists", "directory.createDir", "directory.deleteDir",
-                                 "directory.deleteDirRecursively"})
-        cases.push_back(Twice(function, R"({dirPath: "d"})", R"("dirPath":"d")", R"({dirPath: ""})", R"("dirPath":"")"));
+    for (const char* function :
+         {"files.fileExists", "files.readTextFile", "files.deleteFile", "files.fileSize", "shell.showInExplorer"})
+        cases.push_back(
+            Twice(function, R"({filePath: "p"})", R"("filePath":"p")", R"({filePath: ""})", R"("filePath":"")"));
+    for (const char* function :
+         {"directory.dirExists", "directory.createDir", "directory.deleteDir", "directory.deleteDirRecursively"})
+        cases.push_back(
+            Twice(function, R"({dirPath: "d"})", R"("dirPath":"d")", R"({dirPath: ""})", R"("dirPath":"")"));
     for (const char* function : {"registry.readValue", "registry.deleteValue", "registry.valueExists"})
         cases.push_back(Twice(function, R"({rootKey: "HKEY_LOCAL_MACHINE", keyPath: "K", valueName: "N"})",
                               R"("rootKey":"HKEY_LOCAL_MACHINE","key":"K","name":"N")",
@@ -952,13 +982,16 @@ TEST_F(WebAPIScriptInPage, EveryFunctionSendsItsMembersWithTheirDefaults) {
                               R"("rootKey":"HKEY_LOCAL_MACHINE","key":"K")", R"({rootKey: "", keyPath: ""})",
                               R"("rootKey":"HKEY_CURRENT_USER","key":"")"));
     // Functions without parameters send type and callbackId only.
-    for (const char* function :
-         {"system.getSysInfo", "window.getTitle", "window.getSize", "window.getState", "window.getBorder",
-          "window.getRoundedCorners", "variables.getAllVars", "app.getCmdArgs", "app.showAbout", "app.windowMaximize",
-          "app.windowMinimize", "app.windowRestore", "app.enterFullScreen", "app.exitFullScreen", "app.isFullScreen",
-          "browser.back", "browser.forward", "browser.home", "browser.reload", "browser.reloadNoCache",
-          "browser.getCurrentUrl", "browser.getPageTitle", "browser.canGoBack", "browser.canGoForward", "browser.stop",
-          "browser.getUserAgent", "browser.getZoom", "styles.getStyle", "styles.listStyles"})
+    for (const char* function : {"system.getSysInfo",    "window.getTitle",       "window.getSize",
+                                 "window.getState",      "window.getBorder",      "window.getRoundedCorners",
+                                 "variables.getAllVars", "app.getCmdArgs",        "app.showAbout",
+                                 "app.windowMaximize",   "app.windowMinimize",    "app.windowRestore",
+                                 "app.enterFullScreen",  "app.exitFullScreen",    "app.isFullScreen",
+                                 "browser.back",         "browser.forward",       "browser.home",
+                                 "browser.reload",       "browser.reloadNoCache", "browser.getCurrentUrl",
+                                 "browser.getPageTitle", "browser.canGoBack",     "browser.canGoForward",
+                                 "browser.stop",         "browser.getUserAgent",  "browser.getZoom",
+                                 "styles.getStyle",      "styles.listStyles"})
         cases.push_back({"web." + std::string(function) + "()", Request(function)});
 
     std::vector<PageCase> pageCases;

@@ -40,7 +40,8 @@ TEST_F(WindowApiTest, TitleReachesThePageUnchanged) {
     EXPECT_EQ(FWindow.FCaption, "");
     // Not text: refused, nothing changes.
     FWindow.FChanges.clear();
-    EXPECT_EQ(Send(R"({"type":"web.window.setTitle","callbackId":"cb","title":{"a":1}})"), Scripts{"window.cb(false);"});
+    EXPECT_EQ(Send(R"({"type":"web.window.setTitle","callbackId":"cb","title":{"a":1}})"),
+              Scripts{"window.cb(false);"});
     EXPECT_TRUE(FWindow.FChanges.empty());
 }
 
@@ -118,9 +119,10 @@ TEST_F(WindowApiTest, NamesAreComparedExactlyAndUnknownOnesChangeNothing) {
 }
 
 TEST_F(WindowApiTest, WithoutCallbackIdNothingIsDoneOrAnswered) {
-    for (const char* json : {R"({"type":"web.window.setTitle","title":"x"})",
-                             R"({"type":"web.window.setState","callbackId":"","state":"maximized"})",
-                             R"({"type":"web.app.enterFullScreen"})", R"({"type":"web.app.windowMinimize","callbackId":""})"}) {
+    for (const char* json :
+         {R"({"type":"web.window.setTitle","title":"x"})",
+          R"({"type":"web.window.setState","callbackId":"","state":"maximized"})",
+          R"({"type":"web.app.enterFullScreen"})", R"({"type":"web.app.windowMinimize","callbackId":""})"}) {
         EXPECT_TRUE(Send(json).empty()) << json;
     }
     EXPECT_TRUE(FWindow.FChanges.empty());
@@ -150,8 +152,9 @@ TEST_F(WindowApiTest, FailuresAnswerTheFixedValueWithoutAMessage) {
         {"web.app.isFullScreen", "window.cb(false);"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Send(R"({"type":")" + c.function + R"(","callbackId":"cb","state":"maximized","border":"none",)"
-                                                     R"("corners":"on","title":"t","width":1})"),
+        EXPECT_EQ(Send(R"({"type":")" + c.function +
+                       R"(","callbackId":"cb","state":"maximized","border":"none",)"
+                       R"("corners":"on","title":"t","width":1})"),
                   Scripts{c.reply})
             << c.function;
 }
@@ -213,9 +216,12 @@ TEST_F(WindowApiTest, AnyFramelessMaximisedWindowCountsAsFullScreen) {
 TEST(FullScreenGrowthTest, StepsRoundToTheNearestWholeNumber) {
     const TWindowBounds start{.top = 3, .left = 7, .width = 101, .height = 99};
     const TScreenSize screen{.width = 104, .height = 100};
-    EXPECT_EQ(TFullScreenMode::GrowthStep(start, screen, 1), (TWindowBounds{.top = 2, .left = 6, .width = 102, .height = 99}));
-    EXPECT_EQ(TFullScreenMode::GrowthStep(start, screen, 3), (TWindowBounds{.top = 1, .left = 3, .width = 103, .height = 100}));
-    EXPECT_EQ(TFullScreenMode::GrowthStep(start, screen, 5), (TWindowBounds{.top = 0, .left = 0, .width = 104, .height = 100}));
+    EXPECT_EQ(TFullScreenMode::GrowthStep(start, screen, 1),
+              (TWindowBounds{.top = 2, .left = 6, .width = 102, .height = 99}));
+    EXPECT_EQ(TFullScreenMode::GrowthStep(start, screen, 3),
+              (TWindowBounds{.top = 1, .left = 3, .width = 103, .height = 100}));
+    EXPECT_EQ(TFullScreenMode::GrowthStep(start, screen, 5),
+              (TWindowBounds{.top = 0, .left = 0, .width = 104, .height = 100}));
 }
 
 // The About box is modal: the answer follows once it has closed.

@@ -37,8 +37,7 @@ TEST(PageAddressTest, OnlyTheServersOwnOriginsMapBack) {
         {"http://evil.app.localhost/index.html", "http://evil.app.localhost/index.html"},
         {"", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ToPageAddress(QUrl(c.engineUrl)).toStdString(), c.pageAddress) << c.engineUrl;
+    for (const auto& c : cases) EXPECT_EQ(ToPageAddress(QUrl(c.engineUrl)).toStdString(), c.pageAddress) << c.engineUrl;
 }
 
 } // namespace

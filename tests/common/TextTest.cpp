@@ -9,8 +9,8 @@ namespace {
 
 TEST(TextTest, SameTextFoldsAsciiAndOtherLetters) {
     EXPECT_TRUE(SameText("Index.HTML", "index.html"));
-    EXPECT_TRUE(SameText("\xC3\x84pfel.txt", "\xC3\xA4PFEL.TXT"));  // Äpfel / äPFEL
-    EXPECT_TRUE(SameText("\xD0\x9C\xD0\xB8\xD1\x80", "\xD0\xBC\xD0\x98\xD0\xA0"));  // Мир / мИР
+    EXPECT_TRUE(SameText("\xC3\x84pfel.txt", "\xC3\xA4PFEL.TXT"));                 // Äpfel / äPFEL
+    EXPECT_TRUE(SameText("\xD0\x9C\xD0\xB8\xD1\x80", "\xD0\xBC\xD0\x98\xD0\xA0")); // Мир / мИР
     EXPECT_FALSE(SameText("a.txt", "a.txt "));
     // Undecodable bytes are compared as they are, not folded into one another.
     EXPECT_FALSE(SameText("\xFF", "\xFE"));
@@ -57,9 +57,9 @@ TEST(TextTest, IsTextContentAcceptsOnlyWellFormedUtf8WithoutReplacementCharacter
 }
 
 TEST(TextTest, SanitizeUtf8ReplacesEachMaximalIllFormedPart) {
-    EXPECT_EQ(SanitizeUtf8("a\xE2\x82z"), "a\xEF\xBF\xBDz");              // one cut sequence, one U+FFFD
-    EXPECT_EQ(SanitizeUtf8("\xF0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD");      // F0 cannot start 80: two
-    EXPECT_EQ(SanitizeUtf8("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");    // well-formed text unchanged
+    EXPECT_EQ(SanitizeUtf8("a\xE2\x82z"), "a\xEF\xBF\xBDz");           // one cut sequence, one U+FFFD
+    EXPECT_EQ(SanitizeUtf8("\xF0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD");   // F0 cannot start 80: two
+    EXPECT_EQ(SanitizeUtf8("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9"); // well-formed text unchanged
 }
 
 TEST(TextTest, Utf16ConversionsHandleSurrogates) {
@@ -78,7 +78,7 @@ TEST(TextTest, Base64UsesLinesOf76CharactersJoinedByCrLf) {
     // Reference from Python's base64.b64encode(bytes(range(58))), split after 76 characters.
     const std::string full = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OQ==";
     EXPECT_EQ(Base64Encode(bytes), full.substr(0, 76) + "\r\n" + full.substr(76));
-    EXPECT_EQ(Base64Encode(bytes.substr(0, 57)), full.substr(0, 76));  // exactly one full line, no break
+    EXPECT_EQ(Base64Encode(bytes.substr(0, 57)), full.substr(0, 76)); // exactly one full line, no break
     EXPECT_EQ(Base64Encode(""), "");
     EXPECT_EQ(Base64Encode("Ma"), "TWE=");
 
@@ -92,7 +92,7 @@ TEST(TextTest, PercentDecodeKeepsMalformedEscapes) {
     EXPECT_EQ(PercentDecode("100%"), "100%");
     EXPECT_EQ(PercentDecode("a%2"), "a%2");
     EXPECT_EQ(PercentDecode("%zz%2G"), "%zz%2G");
-    EXPECT_EQ(PercentDecode("%2541"), "%41");  // decoded once only
+    EXPECT_EQ(PercentDecode("%2541"), "%41"); // decoded once only
 }
 
 } // namespace

@@ -55,37 +55,39 @@ void ExpectNewProject(const TProjectItem& item) {
 
 TEST(ProjectManagerTest, LoadsJsonSectionsKeepingDefaultsOfMissingSections) {
     ScopedDebugSink lines;
-    Loaded loaded(Resources("{\r\n"
-                            "  \"project\": {\r\n"
-                            "    \"appTitle\": \"Loom Demo\",\r\n"
-                            "    \"window\": { \"width\": 1200, \"stayOnTop\": true }\r\n"
-                            "  }\r\n"
-                            "}\r\n"));
-    ASSERT_TRUE(loaded.Load("settings"));  // the resource name ignores case
+    Loaded loaded(
+        Resources("{\r\n"
+                  "  \"project\": {\r\n"
+                  "    \"appTitle\": \"Loom Demo\",\r\n"
+                  "    \"window\": { \"width\": 1200, \"stayOnTop\": true }\r\n"
+                  "  }\r\n"
+                  "}\r\n"));
+    ASSERT_TRUE(loaded.Load("settings")); // the resource name ignores case
     const TProjectItem& item = loaded.Item();
     EXPECT_EQ(item.FAppTitle, "Loom Demo");
-    EXPECT_EQ(item.FVersion, "");        // project members are all read: missing ones are empty
+    EXPECT_EQ(item.FVersion, ""); // project members are all read: missing ones are empty
     EXPECT_EQ(item.FWinWidth, "1200");
-    EXPECT_EQ(item.FWinHeight, "");      // the section is present: its missing members are empty
+    EXPECT_EQ(item.FWinHeight, ""); // the section is present: its missing members are empty
     EXPECT_EQ(item.FWinShowMinBtn, "");
     EXPECT_EQ(item.FWinStayOnTop, "true");
-    EXPECT_EQ(item.FStyle, "Charcoal Dark Slate");  // no "ui" section: defaults stay
+    EXPECT_EQ(item.FStyle, "Charcoal Dark Slate"); // no "ui" section: defaults stay
     EXPECT_EQ(item.FAppMargin, "30");
     EXPECT_EQ(item.FStartupBehavior, "0");
     EXPECT_TRUE(lines.Contains("LoadProjectFromResource: Loaded JSON resource: settings"));
 }
 
 TEST(ProjectManagerTest, ValuesKeepTheirJsonText) {
-    Loaded loaded(Resources("\xEF\xBB\xBF{\"project\":{\"version\":\"2.0\",\"guid\":\"{ABC}\","
-                            "\"window\":{\"width\":\"800\",\"width\":\"1000\",\"height\":1e3,\"title\":null},"
-                            "\"browser\":{\"zoomFactor\":1.50,\"userAgent\":[\"x\"],\"autoPlay\":false},"
-                            "\"advanced\":{\"startupBehavior\":\"\",\"shadowAlpha\":-0},"
-                            "\"compiler\":{\"oneInstance\":true}}}"));
+    Loaded loaded(
+        Resources("\xEF\xBB\xBF{\"project\":{\"version\":\"2.0\",\"guid\":\"{ABC}\","
+                  "\"window\":{\"width\":\"800\",\"width\":\"1000\",\"height\":1e3,\"title\":null},"
+                  "\"browser\":{\"zoomFactor\":1.50,\"userAgent\":[\"x\"],\"autoPlay\":false},"
+                  "\"advanced\":{\"startupBehavior\":\"\",\"shadowAlpha\":-0},"
+                  "\"compiler\":{\"oneInstance\":true}}}"));
     ASSERT_TRUE(loaded.Load());
     const TProjectItem& item = loaded.Item();
     EXPECT_EQ(item.FVersion, "2.0");
     EXPECT_EQ(item.FGUID, "{ABC}");
-    EXPECT_EQ(item.FWinWidth, "800");  // the first of two members wins
+    EXPECT_EQ(item.FWinWidth, "800"); // the first of two members wins
     EXPECT_EQ(item.FWinHeight, "1e3");
     EXPECT_EQ(item.FWinTitle, "");
     EXPECT_EQ(item.FZoomFactor, "1.50");
@@ -126,9 +128,10 @@ TEST(ProjectManagerTest, EveryFailureLeavesTheNewProjectRecord) {
         {"document decrypts to nothing", Resources("")},
         {"no SETTINGS resource", ResourceList({{"RCDATA", "WEBVIEW2LOADER_VER", scrambled}})},
         {"no password resource", ResourceList({{"RCDATA", "SETTINGS", THTMLEncryption::Encrypt(valid, kPassword)}})},
-        {"empty password resource",
-         ResourceList({{"RCDATA", "SETTINGS", THTMLEncryption::Encrypt(valid, kPassword)}, {"RCDATA", "WEBVIEW2LOADER_VER", ""}})},
-        {"SETTINGS too short to hold an IV", ResourceList({{"RCDATA", "SETTINGS", "abc"}, {"RCDATA", "WEBVIEW2LOADER_VER", scrambled}})},
+        {"empty password resource", ResourceList({{"RCDATA", "SETTINGS", THTMLEncryption::Encrypt(valid, kPassword)},
+                                                  {"RCDATA", "WEBVIEW2LOADER_VER", ""}})},
+        {"SETTINGS too short to hold an IV",
+         ResourceList({{"RCDATA", "SETTINGS", "abc"}, {"RCDATA", "WEBVIEW2LOADER_VER", scrambled}})},
         {"JSON that does not parse", Resources("{\"project\": {\"appTitle\": ")},
         {"JSON without project", Resources("{\"other\": {}}")},
         {"project is not an object", Resources("{\"project\": [1, 2]}")},
@@ -160,7 +163,8 @@ TEST(ProjectManagerTest, UndecryptableDocumentFailsTheLoad) {
         {"password resource holds another password",
          ResourceList({{"RCDATA", "SETTINGS", THTMLEncryption::Encrypt(valid, kPassword)},
                        {"RCDATA", "WEBVIEW2LOADER_VER", THTMLEncryption::ScramblePassword("not it")}})},
-        {"garbage SETTINGS", ResourceList({{"RCDATA", "SETTINGS", garbage}, {"RCDATA", "WEBVIEW2LOADER_VER", scrambled}})},
+        {"garbage SETTINGS",
+         ResourceList({{"RCDATA", "SETTINGS", garbage}, {"RCDATA", "WEBVIEW2LOADER_VER", scrambled}})},
     };
     for (const auto& c : cases) {
         Loaded loaded(c.resources);

@@ -21,7 +21,7 @@ TProjectItem Project(const std::string& homePage = "index.html") {
 TEST(StartUpValuesTest, InstanceClassNameHashesTheFullPathOverUtf16Units) {
     // Expected hashes computed separately over the UTF-16 code units.
     EXPECT_EQ(InstanceClassName("/opt/apps/Demo"), "{APP-Demo-2D061B0B}");
-    EXPECT_EQ(PathHash("/tmp/\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"), 0xA21DC725u);  // é € and a surrogate pair
+    EXPECT_EQ(PathHash("/tmp/\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"), 0xA21DC725u); // é € and a surrogate pair
     EXPECT_EQ(InstanceClassName("/x/" + std::string(300, 'n')).size(), 255u);
 }
 
@@ -45,8 +45,8 @@ TEST(StartUpValuesTest, AGuidThatIsNoPlainFolderNameGetsNoFolders) {
     // The temporary application folder is deleted at close: "." would make
     // that the whole temporary folder, "../victim" a folder beside it.
     setenv("TMPDIR", "/var/tmp", 1);
-    const std::vector<std::string> guids = {"", ".", "..", "../victim", "a/b", "a\\b", "/abs", std::string("a\0b", 3),
-                                            std::string(256, 'g')};
+    const std::vector<std::string> guids = {
+        "", ".", "..", "../victim", "a/b", "a\\b", "/abs", std::string("a\0b", 3), std::string(256, 'g')};
     for (const std::string& guid : guids) {
         SCOPED_TRACE(guid);
         TProjectItem project("", "Version: 1.00", guid);
@@ -123,8 +123,8 @@ TEST(StartUpValuesTest, BrowserSwitchesAndZoom) {
     const struct {
         const char* text;
         double zoom;
-    } zooms[] = {{"1.5", 1.5},  {"7", 5.0},    {"0.05", 0.25}, {"0.1", 0.25}, {"0.25", 0.25}, {"abc", 1.0},
-                 {"", 1.0},     {"1,5", 1.0},  {"nan", 1.0},   {"-NaN", 1.0}, {"inf", 1.0},   {"-infinity", 1.0}};
+    } zooms[] = {{"1.5", 1.5}, {"7", 5.0},   {"0.05", 0.25}, {"0.1", 0.25}, {"0.25", 0.25}, {"abc", 1.0},
+                 {"", 1.0},    {"1,5", 1.0}, {"nan", 1.0},   {"-NaN", 1.0}, {"inf", 1.0},   {"-infinity", 1.0}};
     for (const auto& z : zooms) EXPECT_DOUBLE_EQ(ZoomFactor(z.text), z.zoom) << z.text;
 }
 

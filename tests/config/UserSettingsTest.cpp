@@ -121,7 +121,7 @@ TEST_F(UserSettingsTest, TheEdgeIsReadIgnoringCaseAndAnythingElseIsTheLeftEdge) 
 TEST_F(UserSettingsTest, StartupBehaviorDecidesTheTrayEntryTheSettingAndTheRunEntry) {
     const struct {
         const char* behavior;
-        std::optional<bool> stored;  // AutoRunAtStartup
+        std::optional<bool> stored; // AutoRunAtStartup
         bool visible, ticked, setting;
         State runEntry;
     } rows[] = {
@@ -132,7 +132,7 @@ TEST_F(UserSettingsTest, StartupBehaviorDecidesTheTrayEntryTheSettingAndTheRunEn
         {"2", false, true, false, false, State::Deleted},
         {"3", false, false, true, true, State::Written},
         {"7", true, true, false, false, State::Untouched},
-        {"", true, false, false, false, State::Deleted},  // does not parse: 0
+        {"", true, false, false, false, State::Deleted}, // does not parse: 0
         {"two", true, false, false, false, State::Deleted},
     };
     for (const auto& row : rows) {
@@ -220,7 +220,7 @@ TEST(AutoStartTest, TheEntryRunsTheProgramQuotedByTheDesktopEntryRules) {
     ASSERT_TRUE(entry.Enable());
     EXPECT_EQ(ReadFile(entry.EntryPath()),
               "[Desktop Entry]\nType=Application\nName=My App\nExec=\"/opt/My App/run\"\nTerminal=false\n");
-    ASSERT_TRUE(entry.Enable());  // again, over the old one
+    ASSERT_TRUE(entry.Enable()); // again, over the old one
     ASSERT_TRUE(entry.Disable());
     EXPECT_FALSE(fs::exists(entry.EntryPath()));
     EXPECT_TRUE(entry.Disable());
@@ -250,17 +250,22 @@ TEST(WindowPlacementTest, SizeAndPositionFollowTheConfigurationAndTheStoredBound
         TPlacement expected;
     } cases[] = {
         {"defaults: 900 x 500 plus margins and frame, centred",
-         Placement({}), {{475, 40 + (1040 - 590) / 2, 970, 590}, TPlacementMode::Centred}},
-        {"configured size and margin", Placement({.width = "800", .height = "600", .appMargin = "0"}),
+         Placement({}),
+         {{475, 40 + (1040 - 590) / 2, 970, 590}, TPlacementMode::Centred}},
+        {"configured size and margin",
+         Placement({.width = "800", .height = "600", .appMargin = "0"}),
          {{555, 40 + (1040 - 630) / 2, 810, 630}, TPlacementMode::Centred}},
-        {"unparsable numbers take their defaults", Placement({.width = "wide", .height = "", .appMargin = "x"}),
+        {"unparsable numbers take their defaults",
+         Placement({.width = "wide", .height = "", .appMargin = "x"}),
          {{475, 40 + (1040 - 590) / 2, 970, 590}, TPlacementMode::Centred}},
         {"stored bounds when resizable and saving",
          Placement({.resizable = "True", .saveUserWinPos = "TRUE"}, stored),
          {{100, 120, 1200, 700}, TPlacementMode::Stored}},
-        {"not resizable: stored position, configured size", Placement({.saveUserWinPos = "true"}, stored),
+        {"not resizable: stored position, configured size",
+         Placement({.saveUserWinPos = "true"}, stored),
          {{100, 120, 970, 590}, TPlacementMode::Stored}},
-        {"not saving: stored bounds ignored", Placement({.resizable = "true"}, stored),
+        {"not saving: stored bounds ignored",
+         Placement({.resizable = "true"}, stored),
          {{475, 40 + (1040 - 590) / 2, 970, 590}, TPlacementMode::Centred}},
         {"saving switched off: the window manager places it",
          Placement({.resizable = "true", .saveUserWinPos = "false"}, stored),

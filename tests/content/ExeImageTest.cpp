@@ -26,11 +26,11 @@ struct CraftedSection {
     std::string name;
     std::uint32_t type = kProgBits;
     std::string bytes;
-    std::uint64_t sizeOverride = 0;  // a size other than the bytes' own, when not 0
+    std::uint64_t sizeOverride = 0; // a size other than the bytes' own, when not 0
 };
 
 struct CraftedElf {
-    std::vector<CraftedSection> sections;  // after the null section and before the name table
+    std::vector<CraftedSection> sections; // after the null section and before the name table
     std::uint32_t nameTableType = kStrTab;
     std::uint64_t nameTableSizeOverride = 0;
     // Section count and name table index kept in section 0, as files with
@@ -42,7 +42,9 @@ struct CraftedElf {
 // table, then the section header table.
 std::string BuildElf(const CraftedElf& crafted) {
     std::string file(64, '\0');
-    file.replace(0, 7, "\x7f" "ELF\x02\x01\x01");
+    file.replace(0, 7,
+                 "\x7f"
+                 "ELF\x02\x01\x01");
     std::vector<CraftedSection> sections = crafted.sections;
     CraftedSection names{".shstrtab", crafted.nameTableType, {}, crafted.nameTableSizeOverride};
     names.bytes.push_back('\0');
@@ -70,14 +72,14 @@ std::string BuildElf(const CraftedElf& crafted) {
         Put(file, at + 24, offsets[i], 8);
         Put(file, at + 32, s.sizeOverride != 0 ? s.sizeOverride : s.bytes.size(), 8);
     }
-    Put(file, 40, table, 8);   // e_shoff
-    Put(file, 52, 64, 2);      // e_ehsize
-    Put(file, 58, 64, 2);      // e_shentsize
+    Put(file, 40, table, 8); // e_shoff
+    Put(file, 52, 64, 2);    // e_ehsize
+    Put(file, 58, 64, 2);    // e_shentsize
     if (crafted.extendedNumbering) {
         Put(file, 60, 0, 2);
         Put(file, 62, 0xFFFF, 2);
-        Put(file, table + 32, count, 8);      // section 0's sh_size
-        Put(file, table + 40, nameIndex, 4);  // section 0's sh_link
+        Put(file, table + 32, count, 8);     // section 0's sh_size
+        Put(file, table + 40, nameIndex, 4); // section 0's sh_link
     } else {
         Put(file, 60, count, 2);
         Put(file, 62, nameIndex, 2);
@@ -95,7 +97,8 @@ protected:
 
     TempDir FDir;
     const std::vector<Resource> FResources{{"RCDATA", "SETTINGS", "settings bytes"}};
-    const CraftedSection FResourceSection{std::string(kResourceSectionName), kProgBits, EncodeResourceTable(FResources)};
+    const CraftedSection FResourceSection{std::string(kResourceSectionName), kProgBits,
+                                          EncodeResourceTable(FResources)};
 };
 
 TEST_F(ExeImageTest, SectionsAndResourcesReadWithPlainAndExtendedNumbering) {
@@ -140,7 +143,7 @@ TEST_F(ExeImageTest, CountsBeyondTheFileAreFormatErrorsNotAllocations) {
     CraftedElf extended;
     extended.extendedNumbering = true;
     std::string hugeCount = BuildElf(extended);
-    Put(hugeCount, hugeCount.size() - 2 * 64 + 32, kHuge, 8);  // section 0's count
+    Put(hugeCount, hugeCount.size() - 2 * 64 + 32, kHuge, 8); // section 0's count
 
     const struct {
         const char* label;

@@ -17,7 +17,8 @@ using test::WriteFile;
 
 std::string FromHex(std::string_view hex) {
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
     return bytes;
 }
 
@@ -89,7 +90,7 @@ TEST(HTMLEncryptionTest, PasswordIsUsedUntrimmed) {
     const std::string blankKey = THTMLEncryption::EncryptWithIv(plain, "secret ", kVectorIv);
     EXPECT_NE(plainKey, blankKey);
     EXPECT_EQ(THTMLEncryption::Decrypt(blankKey, "secret "), plain);
-    EXPECT_NE(THTMLEncryption::Decrypt(blankKey, "secret"), plain);  // no integrity check: just wrong bytes
+    EXPECT_NE(THTMLEncryption::Decrypt(blankKey, "secret"), plain); // no integrity check: just wrong bytes
 }
 
 TEST(HTMLEncryptionTest, RejectsBlankPasswordsAndShortInput) {
@@ -102,7 +103,8 @@ TEST(HTMLEncryptionTest, RejectsBlankPasswordsAndShortInput) {
     }
     EXPECT_EQ(ErrorOf([&] { THTMLEncryption::EncryptStream(nullptr, &out, "pw"); }), "Input stream is nil");
     EXPECT_EQ(ErrorOf([&] { THTMLEncryption::DecryptStream(&in, nullptr, "pw"); }), "Output stream is nil");
-    EXPECT_EQ(ErrorOf([&] { THTMLEncryption::Decrypt("1234567", "pw"); }), "Invalid encrypted file: too small to contain IV");
+    EXPECT_EQ(ErrorOf([&] { THTMLEncryption::Decrypt("1234567", "pw"); }),
+              "Invalid encrypted file: too small to contain IV");
     EXPECT_EQ(THTMLEncryption::Decrypt("12345678", "pw"), "");
 }
 
@@ -149,7 +151,9 @@ TEST(HTMLEncryptionTest, PasswordResourceRoundTrip) {
     }
 
     EXPECT_EQ(ErrorOf([] { THTMLEncryption::GetPassword(ResourceList{}); }), "Encryption resource not found");
-    EXPECT_EQ(ErrorOf([] { THTMLEncryption::GetPassword(ResourceList({{"RCDATA", "WEBVIEW2LOADER_VER", ""}})); }),
+    EXPECT_EQ(ErrorOf([] {
+                  THTMLEncryption::GetPassword(ResourceList({{"RCDATA", "WEBVIEW2LOADER_VER", ""}}));
+              }),
               "Encryption resource is empty");
 }
 

@@ -37,7 +37,8 @@ protected:
         std::filesystem::remove(FDir.Path().parent_path() / (FDir.Path().filename().string() + "-secret.txt"), ec);
     }
 
-    httplib::Result Get(const std::string& host, const std::string& path, httplib::Headers headers = {}, bool secret = true) {
+    httplib::Result Get(const std::string& host, const std::string& path, httplib::Headers headers = {},
+                        bool secret = true) {
         headers.emplace("Host", host);
         if (secret) headers.emplace(std::string(kSecretHeader), FServer.Secret());
         return FClient.Get(path.c_str(), headers);
@@ -55,7 +56,8 @@ TEST_F(LoopbackServerTest, AnswersOnlyRequestsCarryingTheSecret) {
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 403);
     EXPECT_EQ(plain->body, "");
-    auto wrong = Get("app.localhost", "/index.html", {{std::string(kSecretHeader), std::string(FServer.Secret().size(), '0')}}, false);
+    auto wrong = Get("app.localhost", "/index.html",
+                     {{std::string(kSecretHeader), std::string(FServer.Secret().size(), '0')}}, false);
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->status, 403);
     auto otherHost = Get("127.0.0.1", "/index.html");
@@ -74,10 +76,10 @@ TEST_F(LoopbackServerTest, ServesTheStoreAndTheApplicationFolderWithRealStatuses
         {"app.localhost", "/index.html", 200, "text/html; charset=utf-8", "<p>home</p>"},
         {"App.Localhost:80", "/index.html?v=1", 200, "text/html; charset=utf-8", "<p>home</p>"},
         {"app.localhost", "/my%20page.html", 200, "text/html; charset=utf-8", "<p>blank</p>"},
-        {"app.localhost", "/beside.json", 200, "application/json; charset=utf-8", "{\"disk\":true}"},  // disk fallback
+        {"app.localhost", "/beside.json", 200, "application/json; charset=utf-8", "{\"disk\":true}"}, // disk fallback
         {"app.localhost", "/missing.js", 404, "", ""},
         {"web.server.localhost", "/beside.json", 200, "application/json; charset=utf-8", "{\"disk\":true}"},
-        {"web.server.localhost", "/index.html", 404, "", ""},  // the folder, not the store
+        {"web.server.localhost", "/index.html", 404, "", ""}, // the folder, not the store
         {"web.server.localhost", "/..%2F", 404, "", ""},
     };
     for (const auto& c : cases) {

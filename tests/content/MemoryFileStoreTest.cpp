@@ -37,7 +37,8 @@ std::vector<std::string> StoreLines(const ScopedDebugSink& sink) {
 class MemoryFileStoreTest : public testing::Test {
 protected:
     TMemoryFileStore MakeStore(const std::string& contentId = kContentId) {
-        return TMemoryFileStore(contentId, FDir.Path(), [this](const std::string& message) { FMessages.push_back(message); });
+        return TMemoryFileStore(contentId, FDir.Path(),
+                                [this](const std::string& message) { FMessages.push_back(message); });
     }
     fs::path WriteExe(const std::vector<pack::ZipInput>& entries, const std::string& name = "app.exe") {
         const fs::path path = FDir / name;
@@ -53,7 +54,9 @@ protected:
 };
 
 TEST_F(MemoryFileStoreTest, LoadsArchiveSortingTextFromBinaryAndDecryptingQuibEntries) {
-    const std::string bom = "\xEF\xBB\xBF" "body { margin: 0 }";
+    const std::string bom =
+        "\xEF\xBB\xBF"
+        "body { margin: 0 }";
     const fs::path exe = WriteExe({{"assets/", "", false},
                                    {"index.html", "<html>h\xC3\xA9llo</html>", true},
                                    {"assets/photo.jpg", JpegLike(), false},
@@ -64,19 +67,16 @@ TEST_F(MemoryFileStoreTest, LoadsArchiveSortingTextFromBinaryAndDecryptingQuibEn
     TMemoryFileStore store = MakeStore();
     store.LoadZipFromExeFile(exe);
 
-    EXPECT_TRUE(ContainsInOrder(
-        StoreLines(FLines),
-        {"Loading zip from exe file: " + exe.string(),
-         "Zip opened successfully. File count: 7",
-         "Skipping directory: assets/",
-         "Loaded text file: index.html (19 bytes)",
-         "Loaded binary file: assets/photo.jpg (100 bytes,  Base64: 138 chars)",
-         "Loaded text file: site.css (21 bytes)",
-         "Processing encrypted file: app.js.quib -> app.js",
-         "Decrypted text file: app.js.quib -> app.js (10 bytes)",
-         "Processing encrypted file: data/blob.BIN.QuIb -> data/blob.BIN",
-         "Decrypted binary file: data/blob.BIN.QuIb -> data/blob.BIN (100 bytes, Base64: 138 chars)",
-         "Successfully loaded 3 text files and 2 binary files to memory VFS"}));
+    EXPECT_TRUE(
+        ContainsInOrder(StoreLines(FLines),
+                        {"Loading zip from exe file: " + exe.string(), "Zip opened successfully. File count: 7",
+                         "Skipping directory: assets/", "Loaded text file: index.html (19 bytes)",
+                         "Loaded binary file: assets/photo.jpg (100 bytes,  Base64: 138 chars)",
+                         "Loaded text file: site.css (21 bytes)", "Processing encrypted file: app.js.quib -> app.js",
+                         "Decrypted text file: app.js.quib -> app.js (10 bytes)",
+                         "Processing encrypted file: data/blob.BIN.QuIb -> data/blob.BIN",
+                         "Decrypted binary file: data/blob.BIN.QuIb -> data/blob.BIN (100 bytes, Base64: 138 chars)",
+                         "Successfully loaded 3 text files and 2 binary files to memory VFS"}));
     EXPECT_TRUE(FMessages.empty());
 
     std::vector<std::string> textNames, binaryNames;
@@ -85,7 +85,7 @@ TEST_F(MemoryFileStoreTest, LoadsArchiveSortingTextFromBinaryAndDecryptingQuibEn
     EXPECT_EQ(textNames, (std::vector<std::string>{"index.html", "site.css", "app.js"}));
     EXPECT_EQ(binaryNames, (std::vector<std::string>{"assets/photo.jpg", "data/blob.BIN"}));
 
-    EXPECT_EQ(store.GetMemoryFileContent("site.css"), bom);  // the mark stays
+    EXPECT_EQ(store.GetMemoryFileContent("site.css"), bom); // the mark stays
     EXPECT_EQ(store.GetMemoryFileContent("app.js"), "let x = 1;");
     EXPECT_EQ(store.GetMemoryFileContent("data/blob.bin"), Base64Encode(JpegLike('b')));
     const auto photo = store.GetMemoryFileStream("assets/photo.jpg");
@@ -103,15 +103,17 @@ TEST_F(MemoryFileStoreTest, EntryThatCannotBeDecryptedIsSkipped) {
     } cases[] = {
         {"", Encrypted("x"), "ERROR: Failed to decrypt secret.js.quib: Password cannot be empty"},
         {" \t", Encrypted("x"), "ERROR: Failed to decrypt secret.js.quib: Password cannot be empty"},
-        {kContentId, "1234567", "ERROR: Failed to decrypt secret.js.quib: Invalid encrypted file: too small to contain IV"},
+        {kContentId, "1234567",
+         "ERROR: Failed to decrypt secret.js.quib: Invalid encrypted file: too small to contain IV"},
     };
     for (const auto& c : cases) {
         const fs::path exe = WriteExe({{"secret.js.quib", c.encrypted, true}, {"after.html", "still loaded", true}});
         FLines.Clear();
         TMemoryFileStore store = MakeStore(c.contentId);
         store.LoadZipFromExeFile(exe);
-        EXPECT_TRUE(ContainsInOrder(FLines.Lines(), {c.error, "Loaded text file: after.html (12 bytes)",
-                                                     "Successfully loaded 1 text files and 0 binary files to memory VFS"}));
+        EXPECT_TRUE(
+            ContainsInOrder(FLines.Lines(), {c.error, "Loaded text file: after.html (12 bytes)",
+                                             "Successfully loaded 1 text files and 0 binary files to memory VFS"}));
         EXPECT_FALSE(store.TextFiles().Contains("secret.js"));
     }
 }
@@ -128,8 +130,9 @@ TEST_F(MemoryFileStoreTest, MissingOrUnpackagedExecutableIsReported) {
     EXPECT_EQ(StoreLines(FLines), (std::vector<std::string>{"Loading zip from exe file: " + missing.string(),
                                                             "ERROR: Exe file not found: " + missing.string(),
                                                             "Current directory: " + cwd}));
-    EXPECT_EQ(FMessages, (std::vector<std::string>{"Exe file not found: " + missing.string() + "\r\nCurrent dir: " + cwd}));
-    EXPECT_EQ(store.TextFiles().Count(), 0u);  // a load starts from an empty store
+    EXPECT_EQ(FMessages,
+              (std::vector<std::string>{"Exe file not found: " + missing.string() + "\r\nCurrent dir: " + cwd}));
+    EXPECT_EQ(store.TextFiles().Count(), 0u); // a load starts from an empty store
 
     const fs::path bare = FDir / "bare.exe";
     WriteFile(bare, test::BuildPeImage());
@@ -147,7 +150,8 @@ TEST_F(MemoryFileStoreTest, DamagedArchiveRaisesZipErrorKeepingEarlierEntries) {
     WriteFile(notZip, test::BuildPeImage() + std::string(300, 'x'));
     EXPECT_THROW(store.LoadZipFromExeFile(notZip), ZipError);
 
-    std::string packaged = test::BuildPackagedPe({{"first.html", "first entry", false}, {"second.html", "SECOND-ENTRY-DATA", false}});
+    std::string packaged =
+        test::BuildPackagedPe({{"first.html", "first entry", false}, {"second.html", "SECOND-ENTRY-DATA", false}});
     packaged[packaged.find("SECOND-ENTRY-DATA") + 2] ^= 0x01;
     const fs::path badCrc = FDir / "badcrc.exe";
     WriteFile(badCrc, packaged);
@@ -161,7 +165,7 @@ TEST(MemoryFileListTest, StoresByNameIgnoringCaseAndEmptyContentRemoves) {
     list.Store("a.html", Bytes::Copy("a"));
     list.Store("B.css", Bytes::Copy("b"));
     list.Store("c.js", Bytes::Copy("c"));
-    list.Store("b.CSS", Bytes::Copy("b2"));  // replaced in place, first name kept
+    list.Store("b.CSS", Bytes::Copy("b2")); // replaced in place, first name kept
     ASSERT_EQ(list.Count(), 3u);
     EXPECT_EQ(list.Entries()[1].name, "B.css");
     EXPECT_EQ(list.Entries()[1].content.view(), "b2");
@@ -187,7 +191,7 @@ TEST_F(MemoryFileStoreTest, LoadsExternalEncryptedFilesRecursively) {
     WriteFile(broken, "abc");
     WriteFile(folder / ".hidden" / "secret.txt.pelom", Encrypted("hidden"));
     WriteFile(folder / "sub" / "plain.txt", "not encrypted, not loaded");
-    fs::create_directory_symlink(folder, folder / "sub" / "loop");  // a cycle the scan must not follow
+    fs::create_directory_symlink(folder, folder / "sub" / "loop"); // a cycle the scan must not follow
 
     TMemoryFileStore store = MakeStore();
     store.LoadExternalEncryptedFiles(folder);
@@ -198,12 +202,13 @@ TEST_F(MemoryFileStoreTest, LoadsExternalEncryptedFilesRecursively) {
         "Loaded external text file: page.html (13 bytes)",
         "Loading external encrypted file: " + picture.string() + " -> sub\\deep\\pic.png",
         "Loaded external binary file: sub\\deep\\pic.png (100 bytes)",
-        "ERROR: Failed to decrypt external file " + broken.string() + ": Invalid encrypted file: too small to contain IV",
+        "ERROR: Failed to decrypt external file " + broken.string() +
+            ": Invalid encrypted file: too small to contain IV",
         "Loaded 2 external encrypted files"};
     for (const std::string& line : expected) EXPECT_TRUE(FLines.Contains(line)) << line;
     EXPECT_TRUE(ContainsInOrder(FLines.Lines(), {expected[0], expected[1], expected[2], expected[6]}));
     EXPECT_TRUE(ContainsInOrder(FLines.Lines(), {expected[0], expected[3], expected[4], expected[6]}));
-    EXPECT_EQ(FLines.Lines().size(), 8u);  // nothing from the hidden folder or through the link
+    EXPECT_EQ(FLines.Lines().size(), 8u); // nothing from the hidden folder or through the link
 
     EXPECT_EQ(store.GetMemoryFileContent("page.html"), "external page");
     const auto bytes = store.GetMemoryFileStream("sub/deep/pic.png");
@@ -213,12 +218,14 @@ TEST_F(MemoryFileStoreTest, LoadsExternalEncryptedFilesRecursively) {
 
     FLines.Clear();
     store.LoadExternalEncryptedFiles(FDir / "nowhere");
-    EXPECT_EQ(FLines.Lines(), (std::vector<std::string>{"LoadExternalEncryptedFiles: Directory not found: " + (FDir / "nowhere").string()}));
+    EXPECT_EQ(FLines.Lines(), (std::vector<std::string>{"LoadExternalEncryptedFiles: Directory not found: " +
+                                                        (FDir / "nowhere").string()}));
 }
 
 TEST_F(MemoryFileStoreTest, ExternalFilesReplaceArchiveEntriesOfTheSameKind) {
     TMemoryFileStore store = MakeStore();
-    store.LoadZipFromExeFile(WriteExe({{"config.json", "{\"from\":\"archive\"}", true}, {"logo.png", JpegLike('a'), false}}));
+    store.LoadZipFromExeFile(
+        WriteExe({{"config.json", "{\"from\":\"archive\"}", true}, {"logo.png", JpegLike('a'), false}}));
     WriteFile(FDir / "CONFIG.json.pelom", Encrypted("{\"from\":\"outside\"}"));
     WriteFile(FDir / "logo.png.pelom", Encrypted(JpegLike('o')));
     store.LoadExternalEncryptedFiles(FDir.Path());
@@ -251,31 +258,33 @@ TEST_F(MemoryFileLookupTest, FindsDirectThenNormalizedThenPartialMatches) {
         std::string content;
     } cases[] = {
         {"Index.HTML", "GetMemoryFileContent: Found direct text match: Index.HTML", "<html>home</html>"},
-        {"assets/logo.png", "GetMemoryFileContent: Found direct binary match: assets/logo.png", Base64Encode(JpegLike('a'))},
-        {"img/logo.png", "GetMemoryFileContent: Found normalized binary match: img\\logo.png", Base64Encode(JpegLike('i'))},
+        {"assets/logo.png", "GetMemoryFileContent: Found direct binary match: assets/logo.png",
+         Base64Encode(JpegLike('a'))},
+        {"img/logo.png", "GetMemoryFileContent: Found normalized binary match: img\\logo.png",
+         Base64Encode(JpegLike('i'))},
         {"docs/README.md", "GetMemoryFileContent: Found normalized text match: docs\\README.md", "read me"},
         // The partial match looks at text entries only, never at the binary assets/logo.png.
         {"logo.png", "GetMemoryFileContent: Found partial match: assets/logo.png.txt", "the logo as text"},
-        {"LOGO.png", "GetMemoryFileContent: NOT FOUND: LOGO.png", ""},  // partial matching keeps case
+        {"LOGO.png", "GetMemoryFileContent: NOT FOUND: LOGO.png", ""}, // partial matching keeps case
         {"", "GetMemoryFileContent: NOT FOUND: ", ""},
     };
     for (const auto& c : cases) {
         FLines.Clear();
         EXPECT_EQ(FStore.GetMemoryFileContent(c.name), c.content) << c.name;
         ASSERT_FALSE(FLines.Lines().empty());
-        EXPECT_EQ(FLines.Lines().front(), "GetMemoryFileContent: Looking for \"" + c.name + "\" (Text: 3 files, Binary: 2 files)");
+        EXPECT_EQ(FLines.Lines().front(),
+                  "GetMemoryFileContent: Looking for \"" + c.name + "\" (Text: 3 files, Binary: 2 files)");
         EXPECT_EQ(FLines.Lines().back(), c.line) << c.name;
     }
 }
 
 TEST_F(MemoryFileLookupTest, FailedLookupListsTheTextEntries) {
     EXPECT_FALSE(FStore.FindMemoryFile("LOGO.png").has_value());
-    EXPECT_EQ(FLines.Lines(), (std::vector<std::string>{"GetMemoryFileContent: Looking for \"LOGO.png\" (Text: 3 files, Binary: 2 files)",
-                                                        "GetMemoryFileContent: Available files:",
-                                                        "  [0] \"index.html\"",
-                                                        "  [1] \"assets/logo.png.txt\"",
-                                                        "  [2] \"docs\\readme.md\"",
-                                                        "GetMemoryFileContent: NOT FOUND: LOGO.png"}));
+    EXPECT_EQ(FLines.Lines(),
+              (std::vector<std::string>{
+                  "GetMemoryFileContent: Looking for \"LOGO.png\" (Text: 3 files, Binary: 2 files)",
+                  "GetMemoryFileContent: Available files:", "  [0] \"index.html\"", "  [1] \"assets/logo.png.txt\"",
+                  "  [2] \"docs\\readme.md\"", "GetMemoryFileContent: NOT FOUND: LOGO.png"}));
 }
 
 // A file named just ".pelom" (or an archive entry named ".quib") is stored

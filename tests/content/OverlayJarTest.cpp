@@ -43,18 +43,15 @@ protected:
 };
 
 TEST_F(OverlayJarTest, ExtractsTheZipAppendedToAPeImage) {
-    const std::string image = BuildPeImage();  // sections end at 0x500
+    const std::string image = BuildPeImage(); // sections end at 0x500
     ASSERT_TRUE(Extract(image + FZip));
     ASSERT_TRUE(FStream.has_value());
     EXPECT_EQ(FStream->view(), FZip);
-    EXPECT_EQ(FLines.Lines(), Prefixed({"Checking file: " + FPath.string(),
-                                         "File size: " + std::to_string(image.size() + FZip.size()),
-                                         "FileHeader.SizeOfOptionalHeader: 224",
-                                         "Number of sections: 2",
-                                         "Last section ends at: 1280",
-                                         "Overlay size: " + std::to_string(FZip.size()),
-                                         "First 4 bytes of overlay: 50 4B 03 04",
-                                         "Successfully extracted overlay to memory stream"}));
+    EXPECT_EQ(FLines.Lines(),
+              Prefixed({"Checking file: " + FPath.string(), "File size: " + std::to_string(image.size() + FZip.size()),
+                        "FileHeader.SizeOfOptionalHeader: 224", "Number of sections: 2", "Last section ends at: 1280",
+                        "Overlay size: " + std::to_string(FZip.size()), "First 4 bytes of overlay: 50 4B 03 04",
+                        "Successfully extracted overlay to memory stream"}));
 }
 
 TEST_F(OverlayJarTest, ImageEndIsTheFurthestSectionEndWhateverTheTableOrder) {
@@ -95,7 +92,8 @@ TEST_F(OverlayJarTest, ReportsFilesWithoutOverlay) {
 
     EXPECT_FALSE(Extract(BuildPeImage()));
     EXPECT_FALSE(FStream.has_value());
-    EXPECT_TRUE(test::ContainsInOrder(FLines.Lines(), Prefixed({"Last section ends at: 1280", "Overlay size: 0", "No overlay data found"})));
+    EXPECT_TRUE(test::ContainsInOrder(
+        FLines.Lines(), Prefixed({"Last section ends at: 1280", "Overlay size: 0", "No overlay data found"})));
 }
 
 TEST_F(OverlayJarTest, FileEndingInsideTheHeadersRaisesExeFileError) {
@@ -104,7 +102,7 @@ TEST_F(OverlayJarTest, FileEndingInsideTheHeadersRaisesExeFileError) {
     std::string negativeLfanew = image;
     negativeLfanew[test::kPeLfanewField + 3] = '\x80';
     std::string farLfanew = image;
-    farLfanew[test::kPeLfanewField + 2] = '\x01';  // 0x10040: beyond the file
+    farLfanew[test::kPeLfanewField + 2] = '\x01'; // 0x10040: beyond the file
 
     const struct {
         const char* label;

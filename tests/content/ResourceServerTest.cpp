@@ -24,14 +24,17 @@ class ResourceServerTest : public testing::Test {
 protected:
     void SetUp() override {
         const fs::path exe = FDir / "app.exe";
-        WriteFile(exe, test::BuildPackagedPe({{"index.html", "<html>home</html>", true},
-                                              {"css/site.css", "body{}", true},
-                                              {"img/a.png", kPng, false},
-                                              {"images", "a name without extension", true},
-                                              {"my%20page.html", "<p>stored with the escape</p>", true},
-                                              {"my page.html", "<p>stored with the blank</p>", true},
-                                              {"donn\xC3\xA9" "es.json", "{}", true},
-                                              {"subs/movie.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n", true}}));
+        WriteFile(exe,
+                  test::BuildPackagedPe({{"index.html", "<html>home</html>", true},
+                                         {"css/site.css", "body{}", true},
+                                         {"img/a.png", kPng, false},
+                                         {"images", "a name without extension", true},
+                                         {"my%20page.html", "<p>stored with the escape</p>", true},
+                                         {"my page.html", "<p>stored with the blank</p>", true},
+                                         {"donn\xC3\xA9"
+                                          "es.json",
+                                          "{}", true},
+                                         {"subs/movie.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n", true}}));
         FStore.LoadZipFromExeFile(exe);
         FLines.Clear();
     }
@@ -45,36 +48,50 @@ protected:
 TEST_F(ResourceServerTest, ServesStoreFilesWithTheirContentType) {
     const struct {
         std::string uri;
-        std::vector<std::string> lines;  // in this order, among others
+        std::vector<std::string> lines; // in this order, among others
         std::string header;
         std::string body;
     } cases[] = {
         {"file:///index.html",
          {"=== WebResourceRequested EVENT FIRED! ===", "Intercepting URI: file:///index.html",
-          "Extracted filename: index.html (Original: file:///index.html)", "SUCCESS: Served text file index.html (17 bytes)"},
+          "Extracted filename: index.html (Original: file:///index.html)",
+          "SUCCESS: Served text file index.html (17 bytes)"},
          "Content-Type: text/html; charset=utf-8",
          "<html>home</html>"},
         {"file:///css/site.css?v=3",
-         {"Removing query parameters from: css/site.css?v=3", "Extracted filename: css/site.css (Original: file:///css/site.css?v=3)"},
+         {"Removing query parameters from: css/site.css?v=3",
+          "Extracted filename: css/site.css (Original: file:///css/site.css?v=3)"},
          "Content-Type: text/css; charset=utf-8",
          "body{}"},
         {"file:///index.html/img/a.png",
          {"Fixed relative URL resolution: file:///index.html/img/a.png -> img/a.png",
-          "Extracted filename: img/a.png (Original: file:///index.html/img/a.png)", "SUCCESS: Served binary file img/a.png (16 bytes)"},
+          "Extracted filename: img/a.png (Original: file:///index.html/img/a.png)",
+          "SUCCESS: Served binary file img/a.png (16 bytes)"},
          "Content-Type: image/png",
          kPng},
         {"file:///IMG/A.PNG", {"SUCCESS: Served binary file IMG/A.PNG (16 bytes)"}, "Content-Type: image/png", kPng},
-        {"file:///images/", {"Extracted filename: images (Original: file:///images/)"}, "Content-Type: text/plain; charset=utf-8",
+        {"file:///images/",
+         {"Extracted filename: images (Original: file:///images/)"},
+         "Content-Type: text/plain; charset=utf-8",
          "a name without extension"},
         // Store names are looked up as written first, then percent-decoded
         // (the engine asks for "my%20page.html" when the page names "my page.html").
-        {"file:///my%20page.html", {"SUCCESS: Served text file my%20page.html (29 bytes)"}, "Content-Type: text/html; charset=utf-8",
+        {"file:///my%20page.html",
+         {"SUCCESS: Served text file my%20page.html (29 bytes)"},
+         "Content-Type: text/html; charset=utf-8",
          "<p>stored with the escape</p>"},
-        {"file:///my%2520page.html", {"SUCCESS: Served text file my%2520page.html (29 bytes)"},
-         "Content-Type: text/html; charset=utf-8", "<p>stored with the escape</p>"},
-        {"file:///donn%C3%A9es.json", {"SUCCESS: Served text file donn%C3%A9es.json (2 bytes)"},
-         "Content-Type: application/json; charset=utf-8", "{}"},
-        {"file:///subs/movie.srt", {}, "Content-Type: application/x-subrip", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n"},
+        {"file:///my%2520page.html",
+         {"SUCCESS: Served text file my%2520page.html (29 bytes)"},
+         "Content-Type: text/html; charset=utf-8",
+         "<p>stored with the escape</p>"},
+        {"file:///donn%C3%A9es.json",
+         {"SUCCESS: Served text file donn%C3%A9es.json (2 bytes)"},
+         "Content-Type: application/json; charset=utf-8",
+         "{}"},
+        {"file:///subs/movie.srt",
+         {},
+         "Content-Type: application/x-subrip",
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n"},
     };
     for (const auto& c : cases) {
         FLines.Clear();
@@ -115,9 +132,15 @@ TEST_F(ResourceServerTest, UnknownAndForeignRequests) {
 }
 
 TEST_F(ResourceServerTest, FallsBackToFilesRelativeToTheApplicationFolder) {
-    const std::string binary = std::string("\x00\x00\x00\x18" "ftypmp42", 12) + std::string(600, 'v');
+    const std::string binary = std::string(
+                                   "\x00\x00\x00\x18"
+                                   "ftypmp42",
+                                   12) +
+                               std::string(600, 'v');
     WriteFile(FDir / "clip.mp4", binary);
-    WriteFile(FDir / "notes.txt", "\xEF\xBB\xBF" "caf\xC3\xA9");
+    WriteFile(FDir / "notes.txt",
+              "\xEF\xBB\xBF"
+              "caf\xC3\xA9");
     WriteFile(FDir / "wide.txt", std::string("\xFF\xFEh\0i\0", 6));
     WriteFile(FDir / "disk only.html", "<p>from disk</p>");
     WriteFile(FDir / "docs" / "read.md?x=1", "# title");
@@ -129,16 +152,18 @@ TEST_F(ResourceServerTest, FallsBackToFilesRelativeToTheApplicationFolder) {
     const struct {
         std::string uri;
         std::string header;
-        std::string body;  // for a text file
+        std::string body; // for a text file
         bool streamed;
     } cases[] = {
         {"file:///clip.mp4", "Content-Type: video/mp4", binary, true},
         {"file:///notes.txt", "Content-Type: text/plain; charset=utf-8", "caf\xC3\xA9", false},
         {"file:///wide.txt", "Content-Type: text/plain; charset=utf-8", "hi", false},
-        {"file:///disk%20only.html", "Content-Type: text/html; charset=utf-8", "<p>from disk</p>", false},  // decoded for the disk
+        {"file:///disk%20only.html", "Content-Type: text/html; charset=utf-8", "<p>from disk</p>",
+         false}, // decoded for the disk
         // The header is taken from the whole address, query and all.
         {"file:///docs/read.md?x=1", "Content-Type: text/plain; charset=utf-8", "# title", false},
-        {"file:////" + (FDir / "notes.txt").string().substr(1), "Content-Type: text/plain; charset=utf-8", "caf\xC3\xA9", false},
+        {"file:////" + (FDir / "notes.txt").string().substr(1), "Content-Type: text/plain; charset=utf-8",
+         "caf\xC3\xA9", false},
     };
     for (const auto& c : cases) {
         ResourceResponse response = FServer.WebResourceRequested(c.uri);
@@ -148,7 +173,8 @@ TEST_F(ResourceServerTest, FallsBackToFilesRelativeToTheApplicationFolder) {
             ASSERT_NE(response.bodyStream, nullptr) << c.uri;
             EXPECT_TRUE(response.body.empty());
             EXPECT_EQ(response.bodyStreamSize, c.body.size());
-            const std::string streamed(std::istreambuf_iterator<char>(*response.bodyStream), std::istreambuf_iterator<char>{});
+            const std::string streamed(std::istreambuf_iterator<char>(*response.bodyStream),
+                                       std::istreambuf_iterator<char>{});
             EXPECT_EQ(streamed, c.body) << c.uri;
         } else {
             EXPECT_EQ(response.bodyStream, nullptr) << c.uri;
@@ -182,7 +208,7 @@ TEST(ResourceServerFolderTest, ServesOnlyFilesInsideTheFolder) {
         {"/..%2F..%2Fsecret.txt", 404, ""},
         {"/%2e%2e/secret.txt", 404, ""},
         {"/..%5Csecret.txt", 404, ""},
-        {"/up/secret.txt", 404, ""},  // a link out of the folder
+        {"/up/secret.txt", 404, ""}, // a link out of the folder
         {"/page.html%00.txt", 404, ""},
     };
     for (const auto& c : cases) {
@@ -193,7 +219,8 @@ TEST(ResourceServerFolderTest, ServesOnlyFilesInsideTheFolder) {
         const std::string body(std::istreambuf_iterator<char>(*response.bodyStream), std::istreambuf_iterator<char>{});
         EXPECT_EQ(body, c.body) << c.path;
     }
-    EXPECT_EQ(TResourceServer::ServeFolderFile(folder, "/data/a%20b.json").header, "Content-Type: application/json; charset=utf-8");
+    EXPECT_EQ(TResourceServer::ServeFolderFile(folder, "/data/a%20b.json").header,
+              "Content-Type: application/json; charset=utf-8");
 }
 
 TEST(ResourceServerContentTypeTest, HeaderFollowsTheLowerCasedExtension) {
@@ -209,11 +236,12 @@ TEST(ResourceServerContentTypeTest, HeaderFollowsTheLowerCasedExtension) {
         {"sound.mp3", "audio/mpeg"},
         {"module.wasm", "application/wasm"},
         {"archive.tar.gz", "text/plain; charset=utf-8"},
-        {"folder.d\\README", "text/plain; charset=utf-8"},  // a dot before the last "\" is no extension
+        {"folder.d\\README", "text/plain; charset=utf-8"}, // a dot before the last "\" is no extension
         {"c:file.css", "text/css; charset=utf-8"},
         {"c.css:stream", "text/plain; charset=utf-8"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TResourceServer::GetContentType(c.name), std::string("Content-Type: ") + c.type) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(TResourceServer::GetContentType(c.name), std::string("Content-Type: ") + c.type) << c.name;
 }
 
 } // namespace

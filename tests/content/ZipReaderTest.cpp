@@ -81,16 +81,16 @@ TEST(ZipReaderTest, OffsetsCountFromTheFirstByteAndTrailingDataIsAllowed) {
 
 TEST(ZipReaderTest, RejectsInputThatIsNoArchive) {
     for (const std::string& input : {std::string(), std::string("PK"), std::string(21, '\0'), std::string(5000, 'x'),
-                                    std::string("PK\x03\x04 a local header and nothing else")}) {
+                                     std::string("PK\x03\x04 a local header and nothing else")}) {
         EXPECT_THROW(ZipReader{Bytes::Copy(input)}, ZipError) << input.size() << " bytes";
     }
 }
 
 struct Damage {
     const char* label;
-    bool stored;  // damages the stored archive, else the deflated one
+    bool stored; // damages the stored archive, else the deflated one
     std::function<void(std::string&)> apply;
-    const char* messagePart;  // expected within the ZipError's message
+    const char* messagePart; // expected within the ZipError's message
 };
 
 TEST(ZipReaderTest, DamagedArchivesRaiseZipError) {
@@ -101,7 +101,8 @@ TEST(ZipReaderTest, DamagedArchivesRaiseZipError) {
     constexpr std::size_t kFlags = 8, kMethod = 10, kCompressedSize = 20, kSize = 24, kLocalOffset = 42;
 
     const Damage damages[] = {
-        {"archive cut before its end record", false, [](std::string& z) { z.resize(z.size() - 10); }, "Not a ZIP archive"},
+        {"archive cut before its end record", false, [](std::string& z) { z.resize(z.size() - 10); },
+         "Not a ZIP archive"},
         {"central directory outside the archive", false,
          [](std::string& z) { Put32(z, EndRecord(z) + 16, 0x7FFFFFF0); }, "central directory lies outside"},
         {"more entries declared than recorded", false,
@@ -112,23 +113,28 @@ TEST(ZipReaderTest, DamagedArchivesRaiseZipError) {
          "damaged"},
         {"bad CRC in stored data", true, [](std::string& z) { z[FirstEntryData(z) + 3] ^= 0x20; }, "bad CRC"},
         {"deflate data cut short", false,
-         [&](std::string& z) { Put32(z, field(z, kCompressedSize), Get32(z, field(z, kCompressedSize)) / 2); }, "truncated"},
-        {"declared size far beyond the deflate data", false, [&](std::string& z) { Put32(z, field(z, kSize), 0x7FFFFFF0); },
-         "impossible size"},
+         [&](std::string& z) { Put32(z, field(z, kCompressedSize), Get32(z, field(z, kCompressedSize)) / 2); },
+         "truncated"},
+        {"declared size far beyond the deflate data", false,
+         [&](std::string& z) { Put32(z, field(z, kSize), 0x7FFFFFF0); }, "impossible size"},
         {"declared sizes far beyond the stored data", true,
          [&](std::string& z) {
              Put32(z, field(z, kCompressedSize), 0x7FFFFFF0);
              Put32(z, field(z, kSize), 0x7FFFFFF0);
          },
          "outside the archive"},
-        {"declared size a little too large", false, [&](std::string& z) { Put32(z, field(z, kSize), Get32(z, field(z, kSize)) + 100); },
+        {"declared size a little too large", false,
+         [&](std::string& z) { Put32(z, field(z, kSize), Get32(z, field(z, kSize)) + 100); },
          "shorter than its declared size"},
-        {"declared size a little too small", false, [&](std::string& z) { Put32(z, field(z, kSize), Get32(z, field(z, kSize)) - 100); },
+        {"declared size a little too small", false,
+         [&](std::string& z) { Put32(z, field(z, kSize), Get32(z, field(z, kSize)) - 100); },
          "more data than its declared size"},
-        {"local header offset beyond the data", false, [&](std::string& z) { Put32(z, field(z, kLocalOffset), 0x7FFFFFF0); },
-         "outside the archive"},
-        {"unsupported method", false, [&](std::string& z) { Put16(z, field(z, kMethod), 12); }, "unsupported compression method (12)"},
-        {"password-protected entry", false, [&](std::string& z) { Put16(z, field(z, kFlags), 1); }, "password-protected"},
+        {"local header offset beyond the data", false,
+         [&](std::string& z) { Put32(z, field(z, kLocalOffset), 0x7FFFFFF0); }, "outside the archive"},
+        {"unsupported method", false, [&](std::string& z) { Put16(z, field(z, kMethod), 12); },
+         "unsupported compression method (12)"},
+        {"password-protected entry", false, [&](std::string& z) { Put16(z, field(z, kFlags), 1); },
+         "password-protected"},
         {"ZIP64 size marker", false, [&](std::string& z) { Put32(z, field(z, kSize), 0xFFFFFFFF); }, "ZIP64"},
     };
     for (const Damage& d : damages) {

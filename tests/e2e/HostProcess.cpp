@@ -33,7 +33,7 @@ HostProcess::HostProcess(const std::filesystem::path& program, const std::vector
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
     FPid = fork();
     if (FPid == 0) {
-        setpgid(0, 0);  // its own group, so the browser's helpers end with it
+        setpgid(0, 0); // its own group, so the browser's helpers end with it
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         execve(program.c_str(), argv.data(), envp.data());
@@ -57,7 +57,7 @@ void HostProcess::Terminate() {
         waitpid(FPid, &status, 0);
         FExitCode = -1;
     }
-    kill(-FPid, SIGKILL);  // helper processes left behind
+    kill(-FPid, SIGKILL); // helper processes left behind
 }
 
 HostProcess::ReadResult HostProcess::ReadSome(std::chrono::milliseconds wait) {
@@ -99,11 +99,12 @@ bool HostProcess::WaitForLine(const std::string& exact, std::chrono::seconds tim
 std::optional<int> HostProcess::WaitForExit(std::chrono::seconds timeout) {
     if (FExitCode) return FExitCode;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {  // at least once: a zero timeout asks whether it has ended by now
+    do { // at least once: a zero timeout asks whether it has ended by now
         int status = 0;
         if (waitpid(FPid, &status, WNOHANG) == FPid) {
             // Helper processes may still hold the pipe: take what is there.
-            while (ReadSome(std::chrono::milliseconds(50)) == ReadResult::Data) {}
+            while (ReadSome(std::chrono::milliseconds(50)) == ReadResult::Data) {
+            }
             FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return FExitCode;
         }

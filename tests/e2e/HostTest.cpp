@@ -53,7 +53,8 @@ std::string ReadFileText(const fs::path& path) {
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
         FDir = FTemp.Path();
         fs::create_directories(FDir / "tmp");
         fs::create_directories(FDir / "data");
@@ -80,12 +81,13 @@ protected:
     }
 
     std::map<std::string, std::string> Environment() const {
-        return {{"TESSALOOM_DEBUG", "1"},
-                {"TESSALOOM_TEST_DIALOGS", FDialogAnswers},
-                {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
-                {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --disable-component-update"},
-                {"XDG_DATA_HOME", (FDir / "data").string()},
-                {"TMPDIR", (FDir / "tmp").string()}};
+        return {
+            {"TESSALOOM_DEBUG", "1"},
+            {"TESSALOOM_TEST_DIALOGS", FDialogAnswers},
+            {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+            {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --disable-component-update"},
+            {"XDG_DATA_HOME", (FDir / "data").string()},
+            {"TMPDIR", (FDir / "tmp").string()}};
     }
 
     std::unique_ptr<HostProcess> Start(const fs::path& program, const std::vector<std::string>& args = {},
@@ -107,7 +109,8 @@ TEST_F(HostTest, ServesThePackagedPageFromTheStoreWithTheScriptApi) {
         ", \"javascript3\": \"window.__order.push('js3'); console.log('REPORT order=' + window.__order.join(','));\"";
     const fs::path exe = Package("serve", "", scripts);
     auto host = Start(exe, {"alpha", "beta gamma"});
-    ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT order="); }, kPageTimeout))
+    ASSERT_TRUE(
+        host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT order="); }, kPageTimeout))
         << host->Output();
     ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, 20s))
         << host->Output();
@@ -123,10 +126,11 @@ TEST_F(HostTest, ServesThePackagedPageFromTheStoreWithTheScriptApi) {
     EXPECT_EQ(host->Report("args"), "[" + Quoted(exe.string()) + ",\"alpha\",\"beta gamma\"]");
 
     const std::string output = host->Output();
-    for (const std::string& line : std::vector<std::string>{"SUCCESS: Served text file index.html (", "Removing query parameters from: css/site.css?v=3",
-                             "Fixed relative URL resolution: file:///index.html/img/logo.png -> img/logo.png",
-                             "SUCCESS: Served binary file img/logo.png (258 bytes)",
-                             "ERROR: File not found in memory: missing.json", "webViewPath=", "param0=" + exe.string()})
+    for (const std::string& line : std::vector<std::string>{
+             "SUCCESS: Served text file index.html (", "Removing query parameters from: css/site.css?v=3",
+             "Fixed relative URL resolution: file:///index.html/img/logo.png -> img/logo.png",
+             "SUCCESS: Served binary file img/logo.png (258 bytes)", "ERROR: File not found in memory: missing.json",
+             "webViewPath=", "param0=" + exe.string()})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
 }
 
@@ -137,9 +141,11 @@ TEST_F(HostTest, WindowCaptionFollowsTitleType) {
         const char* caption;
     } cases[] = {{"0", "\"Fixture Window\""}, {"1", "\"Fixture Start\""}, {"2", "\"Fixture Window : Fixture Start\""}};
     for (const auto& c : cases) {
-        const fs::path exe = Package(std::string("title") + c.titleType, std::string(", \"titleType\": \"") + c.titleType + "\"");
+        const fs::path exe =
+            Package(std::string("title") + c.titleType, std::string(", \"titleType\": \"") + c.titleType + "\"");
         auto host = Start(exe);
-        ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, kPageTimeout))
+        ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); },
+                                      kPageTimeout))
             << host->Output();
         std::string windows;
         for (int attempt = 0; attempt < 50; ++attempt) {
@@ -154,7 +160,8 @@ TEST_F(HostTest, WindowCaptionFollowsTitleType) {
 TEST_F(HostTest, SecondStartBringsTheFirstUpUnlessItHasArguments) {
     const fs::path exe = Package("single", ", \"compiler\": {\"oneInstance\": \"True\"}");
     auto first = Start(exe);
-    ASSERT_TRUE(first->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, kPageTimeout))
+    ASSERT_TRUE(
+        first->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, kPageTimeout))
         << first->Output();
 
     auto second = Start(exe);
@@ -162,7 +169,8 @@ TEST_F(HostTest, SecondStartBringsTheFirstUpUnlessItHasArguments) {
     EXPECT_EQ(second->Output().find("Loading zip from exe file"), std::string::npos) << second->Output();
 
     auto third = Start(exe, {"--something"});
-    EXPECT_TRUE(third->WaitForLine([](const std::string& l) { return l.starts_with("Loading zip from exe file"); }, 30s))
+    EXPECT_TRUE(
+        third->WaitForLine([](const std::string& l) { return l.starts_with("Loading zip from exe file"); }, 30s))
         << third->Output();
 }
 
@@ -182,7 +190,7 @@ TEST_F(HostTest, CloseSwitchEndsAtOnceAndBadSettingsEndWithTheirMessage) {
     fs::permissions(damaged, fs::perms::owner_exec, fs::perm_options::add);
     {
         std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(0x28);  // e_shoff of a 64-bit ELF header
+        file.seekp(0x28); // e_shoff of a 64-bit ELF header
         const char offset[8] = {0, 0, 0, 0, 0, 0, 0, 0x7f};
         file.write(offset, sizeof offset);
     }
@@ -214,8 +222,8 @@ TEST_F(HostTest, PageClosesTheHostWhichCleansItsFoldersUp) {
 }
 
 TEST_F(HostTest, PageWorksWithFilesFoldersVariablesAndDownloads) {
-    LoopbackHttpServer server({{"/hello", HttpRoute{200, "OK", {}, "hello"}},
-                               {"/missing", HttpRoute{404, "Not Found", {}, "gone"}}});
+    LoopbackHttpServer server(
+        {{"/hello", HttpRoute{200, "OK", {}, "hello"}}, {"/missing", HttpRoute{404, "Not Found", {}, "gone"}}});
     const fs::path work = FDir / "work";
     fs::create_directories(work);
     const fs::path exe = Package("api", "", "", TESSALOOM_E2E_API_FIXTURE);
@@ -248,7 +256,8 @@ TEST_F(HostTest, PageUsesTheRegistryTheShellAndTheSystem) {
     ASSERT_TRUE(host->WaitForLine("Console: REPORT done=true", kPageTimeout)) << host->Output();
 
     EXPECT_EQ(host->Report("regWrite"), "true");
-    EXPECT_EQ(host->Report("regRead"), "\"h\u00e9llo\\nw\u00f6rld\\nend\"") << "CR LF and CR read as LF; names ignore case";
+    EXPECT_EQ(host->Report("regRead"), "\"h\u00e9llo\\nw\u00f6rld\\nend\"")
+        << "CR LF and CR read as LF; names ignore case";
     EXPECT_EQ(host->Report("regExists"), "true");
     EXPECT_EQ(host->Report("regDelete"), "true");
     EXPECT_EQ(host->Report("regExistsAfter"), "false");
@@ -262,10 +271,10 @@ TEST_F(HostTest, PageUsesTheRegistryTheShellAndTheSystem) {
 }
 
 TEST_F(HostTest, UserSettingsOutliveTheWindowAndTheRunEntryIsWrittenAtOnce) {
-    const fs::path exe =
-        Package("settings", R"(, "advanced": {"startupBehavior": "3", "saveUserWinPos": "true"})");
+    const fs::path exe = Package("settings", R"(, "advanced": {"startupBehavior": "3", "saveUserWinPos": "true"})");
     auto host = Start(exe, {}, {{"XDG_CONFIG_HOME", (FDir / "config").string()}});
-    ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, kPageTimeout))
+    ASSERT_TRUE(
+        host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT args="); }, kPageTimeout))
         << host->Output();
     const fs::path entry = FDir / "config" / "autostart" / "{E2E-settings}.desktop";
     EXPECT_NE(ReadFileText(entry).find("Exec=\"" + exe.string() + "\""), std::string::npos) << ReadFileText(entry);
@@ -306,7 +315,8 @@ TEST_F(HostTest, WindowStaysResponsiveDuringAStalledDownloadAndClosesAtOnce) {
     // The page's console lines pass through the host's UI thread: one written
     // after the transfer began shows that thread is not held by it.
     const long long begun =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     EXPECT_TRUE(host->WaitForLine(tickAfter(begun), kPageTimeout)) << host->Output();
     EXPECT_FALSE(host->Report("stalled").has_value());
 
@@ -353,7 +363,8 @@ std::string RemotePage(const fs::path& target) {
 console.log('REPORT remoteApi=' + typeof window.web + ',' + typeof (window.chrome && window.chrome.webview));
 function post(text) { document.dispatchEvent(new CustomEvent('tessaloom:message', { detail: text })); }
 post('web.app.close');
-post(JSON.stringify({ type: 'web.files.writeTextFile', callbackId: 'cb', filePath: ')" + target.string() + R"(', contents: 'x' }));
+post(JSON.stringify({ type: 'web.files.writeTextFile', callbackId: 'cb', filePath: ')" +
+           target.string() + R"(', contents: 'x' }));
 fetch('http://app.localhost/index.html').then((r) => 'status ' + r.status, () => 'error')
   .then((v) => console.log('REPORT remoteFetch=' + v));
 </script>)";
@@ -361,8 +372,9 @@ fetch('http://app.localhost/index.html').then((r) => 'status ' + r.status, () =>
 
 TEST_F(HostTest, ServesTheApplicationAsAWebOriginAndOnlyToItself) {
     const fs::path planted = FDir / "planted.txt";
-    LoopbackHttpServer server({{"/frame.html", HttpRoute{200, "OK", {{"Content-Type", "text/html"}}, kForeignFrame}},
-                               {"/remote.html", HttpRoute{200, "OK", {{"Content-Type", "text/html"}}, RemotePage(planted)}}});
+    LoopbackHttpServer server(
+        {{"/frame.html", HttpRoute{200, "OK", {{"Content-Type", "text/html"}}, kForeignFrame}},
+         {"/remote.html", HttpRoute{200, "OK", {{"Content-Type", "text/html"}}, RemotePage(planted)}}});
     const std::string remoteOrigin = "http://127.0.0.1:" + std::to_string(server.Port());
     const fs::path exe = Package("web", "", "", TESSALOOM_E2E_WEB_FIXTURE, {"secret.json"});
     std::ofstream(exe.parent_path() / "beside.txt") << "beside";
@@ -372,7 +384,7 @@ TEST_F(HostTest, ServesTheApplicationAsAWebOriginAndOnlyToItself) {
     ASSERT_TRUE(host->WaitForLine("Console: REPORT done=true", kPageTimeout)) << host->Output();
     host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT module="); }, 10s);
     const std::pair<const char*, const char*> expected[] = {
-        {"bridge", "string,function,3"},  // the page's own "qt" global and a working bridge
+        {"bridge", "string,function,3"}, // the page's own "qt" global and a working bridge
         {"module", "imported"},
         {"fetchJson", "200:{\"name\": \"web fixture\"}"},
         {"fetchEncrypted", "200:{\"secret\": 42}"},
@@ -389,7 +401,8 @@ TEST_F(HostTest, ServesTheApplicationAsAWebOriginAndOnlyToItself) {
         {"frame", "error,error,error,error,error,undefined"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(host->Report(key), value) << key << "\n" << host->Output();
-    EXPECT_NE(host->Output().find("Refused request for http://app.localhost/index.html from " + remoteOrigin), std::string::npos);
+    EXPECT_NE(host->Output().find("Refused request for http://app.localhost/index.html from " + remoteOrigin),
+              std::string::npos);
 
     // Nobody but the engine may use the server.
     std::string portLine;
@@ -403,13 +416,15 @@ TEST_F(HostTest, ServesTheApplicationAsAWebOriginAndOnlyToItself) {
     EXPECT_EQ(plain->body, "");
 
     // The remote page: no API, its messages refused, no content.
-    ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT remoteFetch="); }, kPageTimeout))
+    ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT remoteFetch="); },
+                                  kPageTimeout))
         << host->Output();
     EXPECT_EQ(host->Report("remoteApi"), "undefined,undefined");
     EXPECT_EQ(host->Report("remoteFetch"), "error");
     const std::string refused = "Refused page message from " + remoteOrigin;
     int refusals = 0;
-    ASSERT_TRUE(host->WaitForLine([&](const std::string& l) { return l == refused && ++refusals == 2; }, 30s)) << host->Output();
+    ASSERT_TRUE(host->WaitForLine([&](const std::string& l) { return l == refused && ++refusals == 2; }, 30s))
+        << host->Output();
     EXPECT_FALSE(host->WaitForExit(0s).has_value()) << "web.app.close from a remote page closes nothing";
     EXPECT_FALSE(fs::exists(planted));
     host->Terminate();
@@ -439,7 +454,9 @@ TEST_F(HostTest, ACrashedRendererIsReloadedOnceThenReported) {
 
     ASSERT_EQ(std::system(killRenderer.c_str()), 0);
     EXPECT_TRUE(host->WaitForLine(
-        [](const std::string& l) { return l.starts_with("Dialog: ") && l.ends_with("The page stopped working twice and was not loaded again."); },
+        [](const std::string& l) {
+            return l.starts_with("Dialog: ") && l.ends_with("The page stopped working twice and was not loaded again.");
+        },
         kPageTimeout))
         << host->Output();
 }
@@ -456,9 +473,11 @@ TEST_F(HostTest, MissingEngineShowsTheInstallDialogAndEnds) {
         EXPECT_EQ(host->WaitForExit(30s), 0) << host->Output();
         const std::string output = host->Output();
         EXPECT_NE(output.find("Dialog: WebView2 Runtime Required: WebView2 Runtime is required but not installed."),
-                  std::string::npos) << output;
+                  std::string::npos)
+            << output;
         EXPECT_EQ(output.find("Please install WebView2 Runtime and restart the application.") != std::string::npos,
-                  c.installMessage) << output;
+                  c.installMessage)
+            << output;
         EXPECT_EQ(output.find("OpenUrl: ") != std::string::npos, c.installMessage) << output;
         EXPECT_EQ(output.find("Loading zip from exe file"), std::string::npos) << output;
     }

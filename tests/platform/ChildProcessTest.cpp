@@ -40,7 +40,9 @@ bool WaitUntilGone(pid_t pid) {
     return true;
 }
 
-pid_t FirstLineAsPid(const std::string& output) { return static_cast<pid_t>(std::stol(output.substr(0, output.find('\n')))); }
+pid_t FirstLineAsPid(const std::string& output) {
+    return static_cast<pid_t>(std::stol(output.substr(0, output.find('\n'))));
+}
 
 TEST(ChildProcessTest, CapturesOutputAndErrorInOrderWithTheExitStatus) {
     const struct {
@@ -51,7 +53,7 @@ TEST(ChildProcessTest, CapturesOutputAndErrorInOrderWithTheExitStatus) {
         {"printf 'out\\n'; printf 'err\\n' >&2; printf 'out again'", "out\nerr\nout again", 0},
         {"exit 255", "", 255},
         {"", "", 0},
-        {"kill -9 $$", "", 128 + 9},  // ended by a signal: as the shell reports it
+        {"kill -9 $$", "", 128 + 9}, // ended by a signal: as the shell reports it
         {"printf 'a\\0b'", std::string("a\0b", 3), 0},
     };
     for (const auto& c : cases) {
@@ -68,8 +70,8 @@ TEST(ChildProcessTest, RunsInTheWorkingFolderWithDefaultSignals) {
 
     // A host that ignores SIGPIPE must not hand that on: `yes` would then
     // write into a closed pipe and complain instead of ending quietly.
-    struct sigaction ignore{};
-    struct sigaction previous{};
+    struct sigaction ignore {};
+    struct sigaction previous {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     const TCapturedOutput captured = RunCaptured("yes | head -n 1", "", kPatient);
@@ -105,7 +107,7 @@ TEST(ChildProcessTest, TheLimitKillsTheWholeGroupAlsoWhenABackgroundChildHoldsTh
     // The shell ends at once; its background child keeps the pipe open.
     const TCapturedOutput held = RunCaptured("sleep 60 & echo $!", "", {.timeLimit = 300ms});
     EXPECT_TRUE(held.timedOut);
-    EXPECT_EQ(held.exitCode, 0u);  // the shell itself had ended well
+    EXPECT_EQ(held.exitCode, 0u); // the shell itself had ended well
     EXPECT_TRUE(WaitUntilGone(FirstLineAsPid(held.output)));
 
     // A command still running at the limit keeps what it wrote.
@@ -118,14 +120,14 @@ TEST(ChildProcessTest, ABackgroundChildWithItsOwnOutputDoesNotHoldTheCapture) {
     const TCapturedOutput captured = RunCaptured("sleep 60 >/dev/null 2>&1 & echo $!", "", kPatient);
     EXPECT_FALSE(captured.timedOut);
     const pid_t child = FirstLineAsPid(captured.output);
-    EXPECT_FALSE(ProcessGone(child));  // detached work lives on
+    EXPECT_FALSE(ProcessGone(child)); // detached work lives on
     ::kill(child, SIGKILL);
 }
 
 TEST(ChildProcessTest, OutputBeyondTheCapIsReadButNotKept) {
     // Five times the cap: the command must not block on a full pipe.
-    const TCapturedOutput captured =
-        RunCaptured("head -c 5242880 /dev/zero | tr '\\0' a; echo done >&2", "", {.timeLimit = 60s, .maxOutputBytes = 1 << 20});
+    const TCapturedOutput captured = RunCaptured("head -c 5242880 /dev/zero | tr '\\0' a; echo done >&2", "",
+                                                 {.timeLimit = 60s, .maxOutputBytes = 1 << 20});
     EXPECT_TRUE(captured.truncated);
     EXPECT_FALSE(captured.timedOut);
     EXPECT_EQ(captured.exitCode, 0u);
@@ -147,7 +149,7 @@ TEST(ChildProcessTest, CancelFromAnotherThreadAndDestructionStopTheGroup) {
         TChildProcess neverRead("sleep 60", "");
         abandoned = neverRead.Pid();
     }
-    EXPECT_TRUE(ProcessGone(abandoned));  // reaped by the destructor: no entry left
+    EXPECT_TRUE(ProcessGone(abandoned)); // reaped by the destructor: no entry left
 }
 
 } // namespace

@@ -62,8 +62,7 @@ public:
         }
         FDaemon.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--config-file=") + QString::fromStdString(config.string()),
-                       QStringLiteral("--print-address"),
-                       QStringLiteral("--nofork")});
+                       QStringLiteral("--print-address"), QStringLiteral("--nofork")});
         // The daemon prints its address once it listens.
         while (FDaemon.waitForReadyRead(10000)) {
             FAddress += QString::fromUtf8(FDaemon.readAll());
@@ -127,7 +126,7 @@ public:
         FCalls.push_back({args[0].toString(), args[1].toUInt(), args[2].toString(), args[3].toString(),
                           args[4].toString(), args[5].toStringList(), args[7].toInt()});
         if (FHang) {
-            message.setDelayedReply(true);  // and never answered
+            message.setDelayedReply(true); // and never answered
             return true;
         }
         const uint id = args[1].toUInt() != 0 ? args[1].toUInt() : ++FLastId;

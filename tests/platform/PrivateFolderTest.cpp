@@ -23,7 +23,7 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr uid_t kOtherUser = 65534; // nobody
 
 // Sets or clears an environment variable until the object goes.
 class ScopedEnvironment {

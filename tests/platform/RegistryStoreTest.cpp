@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,10 +61,13 @@ std::string IntegrityOf(const fs::path& path) {
         return "cannot open";
     }
     std::string verdict;
-    sqlite3_exec(db, "PRAGMA integrity_check", [](void* out, int, char** values, char**) {
-        *static_cast<std::string*>(out) += values[0] ? values[0] : "";
-        return 0;
-    }, &verdict, nullptr);
+    sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+            return 0;
+        },
+        &verdict, nullptr);
     sqlite3_close(db);
     return verdict;
 }
@@ -150,7 +153,7 @@ TEST_F(RegistryStoreTest, NamesTheRegistryCannotHoldAreRefusedAndNothingIsWritte
         {"A\\..\\B", "v"},
         {".", "v"},
         {std::string(256, 'k'), "v"},
-        {std::string(254, 'k') + "ÄÄ", "v"},  // 256 characters
+        {std::string(254, 'k') + "ÄÄ", "v"}, // 256 characters
         {std::string("A\0B", 3), "v"},
         {"A\xC3", "v"},
         {"A", std::string("v\0w", 3)},
@@ -196,7 +199,8 @@ struct TUnusableFile {
 const TUnusableFile kUnusableFiles[] = {
     {"a folder", [](const fs::path& path) { fs::create_directories(path / "inside"); }},
     {"garbage", [](const fs::path& path) { WriteFile(path, std::string(4096, '\x5A')); }},
-    {"another program's database", [](const fs::path& path) {
+    {"another program's database",
+     [](const fs::path& path) {
          fs::create_directories(path.parent_path());
          sqlite3* db = nullptr;
          sqlite3_open(path.c_str(), &db);
@@ -289,7 +293,7 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingTheSameKeyAtOnceKeepBothWrites) {
         children.push_back(Spawn([&, writer] {
             ::close(gate[1]);
             char go = 0;
-            if (::read(gate[0], &go, 1) != 0) return 2;  // released together when the parent closes the gate
+            if (::read(gate[0], &go, 1) != 0) return 2; // released together when the parent closes the gate
             ScopedDebugSink sink;
             TRegistryStore store(DbPath());
             // Only the exit code reaches the test: the reason goes to standard error.
@@ -300,7 +304,8 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingTheSameKeyAtOnceKeepBothWrites) {
                 return true;
             };
             for (int i = 0; i < kWrites; ++i) {
-                if (failed(store.WriteValue("Shared\\Key", writer + std::to_string(i), TRegistryValue::DWord(i)))) return 1;
+                if (failed(store.WriteValue("Shared\\Key", writer + std::to_string(i), TRegistryValue::DWord(i))))
+                    return 1;
                 if (failed(store.WriteValue("shared\\KEY", "last", TRegistryValue::String(writer)))) return 1;
             }
             return 0;

@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr uid_t kOtherUser = 65534; // nobody
 const QString kClassName = QStringLiteral("{APP-Demo-2D061B0B}");
 
 // A runtime folder of the test's own, made the user's runtime folder while
@@ -135,7 +135,7 @@ TEST(SingleInstanceTest, AGenuineInstanceIsBroughtUpAndNeverTakesTheCommandLine)
     EXPECT_EQ(status.st_mode & 077, 0u) << "the socket is the user's alone";
 
     EXPECT_FALSE(InstanceCheckSaysRun(kClassName, {"exe"})) << "the running instance takes the start over";
-    bringUps.WaitFor(2);  // the restore and the come-to-front requests
+    bringUps.WaitFor(2); // the restore and the come-to-front requests
     EXPECT_TRUE(InstanceCheckSaysRun(kClassName, {"exe", "--URL", "x"})) << "arguments are answered 0: not accepted";
     bringUps.WaitFor(3);
 }
@@ -150,11 +150,12 @@ TEST(SingleInstanceTest, AGenuineInstanceIsBroughtUpAndNeverTakesTheCommandLine)
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0) ::_exit(2);
-    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0)
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0)
         ::_exit(3);
     if (::write(ready, "L", 1) != 1) ::_exit(4);
     const int connection = ::accept(listener, nullptr, nullptr);
-    ::send(connection, "\x01\x00\x00\x00", 4, MSG_NOSIGNAL);  // "accepted"
+    ::send(connection, "\x01\x00\x00\x00", 4, MSG_NOSIGNAL); // "accepted"
     long received = 0;
     char buffer[256];
     for (ssize_t n; (n = ::read(connection, buffer, sizeof buffer)) > 0;) received += n;
@@ -213,14 +214,16 @@ TEST(SingleInstanceTest, ARunningInstanceIgnoresStartsOfAnotherUser) {
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, runtime.SocketPath().c_str(), sizeof address.sun_path - 1);
         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+        if (::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
             ::_exit(2);
         if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
         ::send(socket, "RU", 2, MSG_NOSIGNAL);
         ::shutdown(socket, SHUT_WR);
         // The server has dealt with the connection once it closes its end.
         char buffer[16];
-        while (::read(socket, buffer, sizeof buffer) > 0) {}
+        while (::read(socket, buffer, sizeof buffer) > 0) {
+        }
         ::_exit(0);
     }
     int status = 0;

@@ -51,7 +51,8 @@ public:
                                  "<allow own=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n";
         FDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + QString::fromStdString(config),
                                                       QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-        while (!FAddress.endsWith('\n') && FDaemon.waitForReadyRead(10000)) FAddress += QString::fromUtf8(FDaemon.readAll());
+        while (!FAddress.endsWith('\n') && FDaemon.waitForReadyRead(10000))
+            FAddress += QString::fromUtf8(FDaemon.readAll());
         FAddress = FAddress.trimmed();
     }
     ~PrivateBus() {
@@ -192,8 +193,9 @@ TEST_F(XdgDesktopLauncherTest, ProgramsGetTheirArgumentsAsWordsWithoutAShell) {
     const fs::path record = FDir / "record";
     WriteRecorder(FDir / "tool", record);
     fs::create_directories(FDir / "work");
-    EXPECT_EQ(launcher.StartProgram((FDir / "tool").string(), R"(-a "b c" C:\dir $HOME;true)", (FDir / "work").string()),
-              TLaunchCode::Launched);
+    EXPECT_EQ(
+        launcher.StartProgram((FDir / "tool").string(), R"(-a "b c" C:\dir $HOME;true)", (FDir / "work").string()),
+        TLaunchCode::Launched);
     ASSERT_TRUE(WaitForFile(record));
     EXPECT_EQ(ReadText(record), (FDir / "work").string() + "\n-a\nb c\nC:\\dir\n$HOME;true\nend\n");
 }

@@ -34,8 +34,8 @@ TEST_F(MainWindowPortTest, EveryFrameReadsBackAndKeepsTheWindowAsItWas) {
         Qt::WindowType type;
         bool frameless;
     } cases[] = {
-        {TBorderStyle::None, Qt::Window, true},        {TBorderStyle::Single, Qt::Window, false},
-        {TBorderStyle::Dialog, Qt::Dialog, false},     {TBorderStyle::ToolWindow, Qt::Tool, false},
+        {TBorderStyle::None, Qt::Window, true},          {TBorderStyle::Single, Qt::Window, false},
+        {TBorderStyle::Dialog, Qt::Dialog, false},       {TBorderStyle::ToolWindow, Qt::Tool, false},
         {TBorderStyle::SizeToolWindow, Qt::Tool, false}, {TBorderStyle::Sizeable, Qt::Window, false},
     };
     for (const auto& c : cases) {

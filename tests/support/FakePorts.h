@@ -52,7 +52,7 @@ public:
     TCornerPreference FCorners = TCornerPreference::Default;
     TScreenSize FScreen{.width = 1920, .height = 1080};
     std::vector<std::string> FChanges;
-    bool FBroken = false;  // every call raises, as a window that is gone would
+    bool FBroken = false; // every call raises, as a window that is gone would
 
 private:
     template <typename Value>
@@ -102,7 +102,7 @@ public:
     std::string FUserAgent = "Agent/1.0";
     double FZoom = 1.0;
     std::vector<std::string> FCalls;
-    bool FBroken = false;  // every call raises, as a browser that is not up yet does
+    bool FBroken = false; // every call raises, as a browser that is not up yet does
 
 private:
     template <typename Value>

@@ -67,22 +67,23 @@ std::string BuildPeImage(const PeLayout& layout) {
     image.replace(kPeSignatureOffset, 4, std::string("PE\0\0", 4));
 
     const std::size_t fileHeader = kPeSignatureOffset + 4;
-    Put16(image, fileHeader + 0, 0x014C);  // Machine: i386
+    Put16(image, fileHeader + 0, 0x014C); // Machine: i386
     Put16(image, fileHeader + 2, static_cast<std::uint16_t>(layout.sections.size()));
     Put16(image, fileHeader + 16, layout.optionalHeaderSize);
-    Put16(image, fileHeader + 18, 0x0102);  // Characteristics: executable, 32-bit
-    if (layout.optionalHeaderSize >= 2) Put16(image, fileHeader + 20, 0x010B);  // PE32 magic
+    Put16(image, fileHeader + 18, 0x0102);                                     // Characteristics: executable, 32-bit
+    if (layout.optionalHeaderSize >= 2) Put16(image, fileHeader + 20, 0x010B); // PE32 magic
 
     for (std::size_t i = 0; i < layout.sections.size(); ++i) {
         const PeSection& s = layout.sections[i];
         const std::size_t at = table + 40 * i;
         const std::string name = ".sec" + std::to_string(i);
         image.replace(at, name.size(), name);
-        Put32(image, at + 8, s.sizeOfRawData);      // VirtualSize
-        Put32(image, at + 12, 0x1000 * (i + 1));    // VirtualAddress
+        Put32(image, at + 8, s.sizeOfRawData);   // VirtualSize
+        Put32(image, at + 12, 0x1000 * (i + 1)); // VirtualAddress
         Put32(image, at + 16, s.sizeOfRawData);
         Put32(image, at + 20, s.pointerToRawData);
-        for (std::uint64_t k = s.pointerToRawData; k < std::uint64_t{s.pointerToRawData} + s.sizeOfRawData && k < size; ++k)
+        for (std::uint64_t k = s.pointerToRawData; k < std::uint64_t{s.pointerToRawData} + s.sizeOfRawData && k < size;
+             ++k)
             image[k] = static_cast<char>(0xC0 + i);
     }
     return image;
@@ -92,12 +93,14 @@ std::string BuildPackagedPe(const std::vector<pack::ZipInput>& entries, const Pe
     return BuildPeImage(layout) + pack::BuildZipArchive(entries);
 }
 
-testing::AssertionResult ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+testing::AssertionResult ContainsInOrder(const std::vector<std::string>& lines,
+                                         const std::vector<std::string>& expected) {
     auto from = lines.begin();
     for (const std::string& line : expected) {
         const auto found = std::find(from, lines.end(), line);
         if (found == lines.end())
-            return testing::AssertionFailure() << "missing, or out of order: \"" << line << "\"\n  captured lines:" << Quoted(lines);
+            return testing::AssertionFailure()
+                   << "missing, or out of order: \"" << line << "\"\n  captured lines:" << Quoted(lines);
         from = found + 1;
     }
     return testing::AssertionSuccess();

@@ -60,6 +60,7 @@ std::string BuildPackagedPe(const std::vector<pack::ZipInput>& entries, const Pe
 
 // Success when `expected` occurs within `lines` in that order (other lines
 // may come between them).
-testing::AssertionResult ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected);
+testing::AssertionResult ContainsInOrder(const std::vector<std::string>& lines,
+                                         const std::vector<std::string>& expected);
 
 } // namespace tessaloom::test

@@ -17,13 +17,13 @@ namespace tessaloom::test {
 
 struct HttpRoute {
     enum class Kind {
-        Normal,        // status line, headers, body
-        Stall,         // reads the request and answers nothing until the client goes
-        CloseMidBody,  // announces the whole body, sends half of it and closes
+        Normal,       // status line, headers, body
+        Stall,        // reads the request and answers nothing until the client goes
+        CloseMidBody, // announces the whole body, sends half of it and closes
     };
     int status = 200;
     std::string reason = "OK";
-    std::vector<std::pair<std::string, std::string>> headers;  // Content-Length is added
+    std::vector<std::pair<std::string, std::string>> headers; // Content-Length is added
     std::string body;
     Kind kind = Kind::Normal;
 };

@@ -24,7 +24,7 @@ namespace {
 
 struct RunResult {
     int exitCode = -1;
-    std::string output;  // standard output and error together
+    std::string output; // standard output and error together
 };
 
 std::string Quote(const std::string& arg) {
@@ -51,14 +51,16 @@ class PackTool : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(dir / "out"); }
 
-    RunResult Pack(const fs::path& input, const fs::path& config, const fs::path& output, std::vector<std::string> extra = {},
-                   const fs::path& workingFolder = {}) {
-        std::vector<std::string> args{TESSALOOM_PACK_TOOL, "pack", "--input", input.string(), "--config", config.string(),
-                                      "--output", output.string()};
+    RunResult Pack(const fs::path& input, const fs::path& config, const fs::path& output,
+                   std::vector<std::string> extra = {}, const fs::path& workingFolder = {}) {
+        std::vector<std::string> args{TESSALOOM_PACK_TOOL, "pack",          "--input",  input.string(),
+                                      "--config",          config.string(), "--output", output.string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return RunCommand(args, workingFolder);
     }
-    static RunResult Inspect(const fs::path& packaged) { return RunCommand({TESSALOOM_PACK_TOOL, "inspect", packaged.string()}); }
+    static RunResult Inspect(const fs::path& packaged) {
+        return RunCommand({TESSALOOM_PACK_TOOL, "inspect", packaged.string()});
+    }
     // A small application: a home page and two data files.
     fs::path SmallApp(const std::string& name = "app") {
         Write(dir / name / "index.html", "<p>hi</p>");
@@ -87,9 +89,9 @@ TEST_F(PackTool, PacksTheDemoSoThatTheHostAndInspectSeeItsFiles) {
 
     const RunResult inspect = RunCommand({TESSALOOM_PACK_TOOL, "inspect", exe.string()});
     ASSERT_EQ(inspect.exitCode, 0) << inspect.output;
-    for (const char* expected : {"RCDATA SETTINGS", "RCDATA WEBVIEW2LOADER_VER (76 bytes)", "\"homePage\": \"index.html\"",
-                                 "Store: 4 text files, 1 binary files", "text   567 index.html", "data\\info.json",
-                                 "js/app.js", "binary 258 img/logo.png"})
+    for (const char* expected : {"RCDATA SETTINGS", "RCDATA WEBVIEW2LOADER_VER (76 bytes)",
+                                 "\"homePage\": \"index.html\"", "Store: 4 text files, 1 binary files",
+                                 "text   567 index.html", "data\\info.json", "js/app.js", "binary 258 img/logo.png"})
         EXPECT_NE(inspect.output.find(expected), std::string::npos) << expected << "\n" << inspect.output;
 }
 
@@ -101,10 +103,16 @@ TEST_F(PackTool, RefusesBadInputAndLeavesNothingBehind) {
     Write(dir / "broken.json", R"({"project": )");
     Write(dir / "nohome.json", R"({"project": {"guid": "{G}", "homePage": "missing.html"}})");
     Write(dir / "nopassword.json", R"({"project": {"guid": " ", "homePage": "index.html"}})");
-    Write(dir / "latin1.json", "{\"project\": {\"guid\": \"{G}\", \"homePage\": \"index.html\", \"appTitle\": \"Caf\xE9\"}}");
-    for (const auto& [name, guid] : std::vector<std::pair<std::string, std::string>>{
-             {"noguid", ""}, {"dot", "."}, {"dotdot", ".."}, {"slash", "a/b"}, {"backslash", "a\\\\b"}, {"nul", "a\\u0000b"}})
-        Write(dir / (name + ".json"), R"({"project": {"homePage": "index.html", "contentHash": "{C}", "guid": ")" + guid + "\"}}");
+    Write(dir / "latin1.json",
+          "{\"project\": {\"guid\": \"{G}\", \"homePage\": \"index.html\", \"appTitle\": \"Caf\xE9\"}}");
+    for (const auto& [name, guid] : std::vector<std::pair<std::string, std::string>>{{"noguid", ""},
+                                                                                     {"dot", "."},
+                                                                                     {"dotdot", ".."},
+                                                                                     {"slash", "a/b"},
+                                                                                     {"backslash", "a\\\\b"},
+                                                                                     {"nul", "a\\u0000b"}})
+        Write(dir / (name + ".json"),
+              R"({"project": {"homePage": "index.html", "contentHash": "{C}", "guid": ")" + guid + "\"}}");
     Write(dir / "notelf", "just text");
     Write(dir / "cases" / "index.html", "<p>hi</p>");
     Write(dir / "cases" / "img" / "Logo.png", "one");
@@ -129,7 +137,12 @@ TEST_F(PackTool, RefusesBadInputAndLeavesNothingBehind) {
         {"config is an array", dir / "app", dir / "array.json", out, {}, "is not a JSON object"},
         {"config is not JSON", dir / "app", dir / "broken.json", out, {}, "is not a JSON object"},
         {"config file missing", dir / "app", dir / "absent.json", out, {}, "Cannot read"},
-        {"home page not in folder", dir / "app", dir / "nohome.json", out, {}, "missing.html is not in the input folder"},
+        {"home page not in folder",
+         dir / "app",
+         dir / "nohome.json",
+         out,
+         {},
+         "missing.html is not in the input folder"},
         {"no content password", dir / "app", dir / "nopassword.json", out, {}, "project.guid or project.contentHash"},
         {"config not UTF-8", dir / "app", dir / "latin1.json", out, {}, "is not UTF-8 text"},
         {"no guid", dir / "app", dir / "noguid.json", out, {}, "names no project.guid"},
@@ -138,15 +151,33 @@ TEST_F(PackTool, RefusesBadInputAndLeavesNothingBehind) {
         {"guid with /", dir / "app", dir / "slash.json", out, {}, "project.guid \"a/b\" cannot name a folder"},
         {"guid with \\", dir / "app", dir / "backslash.json", out, {}, "project.guid \"a\\b\" cannot name a folder"},
         {"guid with NUL", dir / "app", dir / "nul.json", out, {}, "project.guid \"a\\u0000b\" cannot name a folder"},
-        {"names differ by case", dir / "cases", dir / "good.json", out, {}, "img/Logo.png and img/logo.PNG differ only by case"},
+        {"names differ by case",
+         dir / "cases",
+         dir / "good.json",
+         out,
+         {},
+         "img/Logo.png and img/logo.PNG differ only by case"},
         {"entry over 4 GiB", dir / "big", dir / "good.json", out, {}, "movie.mp4 is too large for the archive"},
-        {"link loop", dir / "loop", dir / "good.json", out, {}, "symbolic link loop: " + (dir / "loop" / "sub" / "up").string()},
+        {"link loop",
+         dir / "loop",
+         dir / "good.json",
+         out,
+         {},
+         "symbolic link loop: " + (dir / "loop" / "sub" / "up").string()},
         {"output folder is a file", dir / "app", dir / "good.json", dir / "notelf" / "App", {}, "Cannot write"},
         {"output is a folder", dir / "app", dir / "good.json", dir / "out", {}, "Cannot write"},
         // Fails only once its folders are made: they go again.
-        {"output is an external folder", dir / "app", dir / "good.json", dir / "out" / "new" / "data", {"--external", "data/*"},
+        {"output is an external folder",
+         dir / "app",
+         dir / "good.json",
+         dir / "out" / "new" / "data",
+         {"--external", "data/*"},
          "Cannot write"},
-        {"host is not ELF", dir / "app", dir / "good.json", out, {"--host", (dir / "notelf").string(), "--external", "data/*"},
+        {"host is not ELF",
+         dir / "app",
+         dir / "good.json",
+         out,
+         {"--host", (dir / "notelf").string(), "--external", "data/*"},
          "not an ELF executable"},
     };
     for (const Case& c : cases) {
@@ -203,7 +234,8 @@ TEST_F(PackTool, AnOutputInsideTheInputFolderIsNotPackedIntoTheNextOne) {
             const RunResult pack = Pack(app, dir / "config.json", exe, {"--external", "data/*"});
             ASSERT_EQ(pack.exitCode, 0) << pack.output;
             EXPECT_NE(pack.output.find(": 1 archive entries (1 encrypted), 2 external files"), std::string::npos)
-                << name << " run " << run << "\n" << pack.output;
+                << name << " run " << run << "\n"
+                << pack.output;
         }
     }
 }
@@ -228,8 +260,9 @@ TEST_F(PackTool, ExternalFilesOfTheEarlierRunThatThisOneDoesNotWriteAreRemoved) 
     ASSERT_EQ(last.exitCode, 0) << last.output;
     EXPECT_FALSE(fs::exists(data / "a.json.pelom"));
     EXPECT_TRUE(fs::exists(dir / "out" / "by-hand.txt.pelom"));
-    EXPECT_NE(last.output.find("warning: " + (dir / "out" / "by-hand.txt.pelom").string() + " was not written by this run"),
-              std::string::npos)
+    EXPECT_NE(
+        last.output.find("warning: " + (dir / "out" / "by-hand.txt.pelom").string() + " was not written by this run"),
+        std::string::npos)
         << last.output;
 }
 
@@ -241,15 +274,19 @@ TEST_F(PackTool, FollowsLinkedFoldersAndSkipsBrokenLinksWithAWarning) {
     const fs::path exe = dir / "out" / "App";
     const RunResult pack = Pack(app, dir / "config.json", exe);
     ASSERT_EQ(pack.exitCode, 0) << pack.output;
-    EXPECT_NE(pack.output.find("warning: Skipped " + (app / "dangling.txt").string()), std::string::npos) << pack.output;
+    EXPECT_NE(pack.output.find("warning: Skipped " + (app / "dangling.txt").string()), std::string::npos)
+        << pack.output;
     EXPECT_NE(Inspect(exe).output.find(" vendor/js/lib.js\n"), std::string::npos);
 }
 
 TEST_F(PackTool, WarnsAboutMisreadValuesAndKeepsTheDocumentLoadable) {
     SmallApp();
     // A byte-order mark, and U+FFFD in the title, which is text like any other.
-    Write(dir / "config.json", "\xEF\xBB\xBF" R"({"project": {"guid": "{G}", "homePage": "index.html", "appTitle": "Café )"
-                               "\xEF\xBF\xBD" R"(", "compiler": {"oneInstance": true}}})");
+    Write(dir / "config.json",
+          "\xEF\xBB\xBF"
+          R"({"project": {"guid": "{G}", "homePage": "index.html", "appTitle": "Café )"
+          "\xEF\xBF\xBD"
+          R"(", "compiler": {"oneInstance": true}}})");
     const fs::path exe = dir / "out" / "App";
     const RunResult pack = Pack(dir / "app", dir / "config.json", exe);
     ASSERT_EQ(pack.exitCode, 0) << pack.output;
@@ -259,7 +296,8 @@ TEST_F(PackTool, WarnsAboutMisreadValuesAndKeepsTheDocumentLoadable) {
         << pack.output;
     const RunResult inspect = Inspect(exe);
     EXPECT_EQ(inspect.exitCode, 0) << inspect.output;
-    EXPECT_NE(inspect.output.find("Application: Café \xEF\xBF\xBD, home page index.html"), std::string::npos) << inspect.output;
+    EXPECT_NE(inspect.output.find("Application: Café \xEF\xBF\xBD, home page index.html"), std::string::npos)
+        << inspect.output;
 }
 
 TEST_F(PackTool, ArchiveEntriesCarryTheFilesModificationTimes) {
@@ -275,27 +313,30 @@ TEST_F(PackTool, ArchiveEntriesCarryTheFilesModificationTimes) {
 
     std::ifstream in(exe, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto u16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8); };
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                 << 8);
+    };
     const std::string name = "data/a.json";
     std::size_t record = 0;
     for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
         if (u16(at + 28) == name.size() && bytes.compare(at + 46, name.size(), name) == 0) record = at;
     ASSERT_NE(record, 0u) << "no central directory record for " << name;
-    EXPECT_EQ(u16(record + 14), (44u << 9) | (5u << 5) | 17u);  // 2024-05-17
+    EXPECT_EQ(u16(record + 14), (44u << 9) | (5u << 5) | 17u);   // 2024-05-17
     EXPECT_EQ(u16(record + 12), (13u << 11) | (45u << 5) | 15u); // 13:45:30
 }
 
 TEST(PackDosDateTime, ClampsToTheYearsTheFormatHolds) {
     std::tm parts{};
     parts.tm_year = 2200 - 1900, parts.tm_mon = 5, parts.tm_mday = 1, parts.tm_isdst = -1;
-    EXPECT_EQ(tessaloom::pack::DosDateTime(std::mktime(&parts)), 0xFF9FBF7Du);  // 2107-12-31 23:59:58
+    EXPECT_EQ(tessaloom::pack::DosDateTime(std::mktime(&parts)), 0xFF9FBF7Du); // 2107-12-31 23:59:58
     EXPECT_EQ(tessaloom::pack::DosDateTime(86400), 0x00210000u);               // 1970 becomes 1980-01-01 00:00
 }
 
 TEST(PackConfigurationWarnings, NameEachValueTheHostReadsOtherwise) {
     struct Case {
-        const char* members;  // of "project"
-        const char* warning;  // empty: none
+        const char* members; // of "project"
+        const char* warning; // empty: none
     };
     const Case cases[]{
         {R"("compiler": {"oneInstance": true})",
@@ -306,8 +347,10 @@ TEST(PackConfigurationWarnings, NameEachValueTheHostReadsOtherwise) {
         {R"("window": {"stayOnTop": 1})",
          R"(window.stayOnTop is 1, which the host reads as neither true nor false; write "True" or "False")"},
         {R"("window": {"frameless": "yes"})", R"(window.frameless is "yes", which the host reads as neither)"},
-        {R"("advanced": {"useStyleFontColor": null})", "advanced.useStyleFontColor is null, which the host reads as neither"},
-        {R"("browser": {"colorScheme": "dark"})", R"(browser.colorScheme is "dark", but the host compares it exactly; write "Dark")"},
+        {R"("advanced": {"useStyleFontColor": null})",
+         "advanced.useStyleFontColor is null, which the host reads as neither"},
+        {R"("browser": {"colorScheme": "dark"})",
+         R"(browser.colorScheme is "dark", but the host compares it exactly; write "Dark")"},
         {R"("browser": {"colorScheme": "Blue"})", R"(write "Auto", "Dark" or "Light")"},
         {R"("advanced": {"popupAction": false})",
          R"(advanced.popupAction is false, which the host reads as the text "false", not a number; write a number)"},

@@ -16,11 +16,11 @@ namespace {
 
 // How the host compares a field's text.
 enum class Reading {
-    Text,        // used as it is
-    Flag,        // "true" or "false", ignoring case
-    ExactTrue,   // on only for exactly "True"
-    Number,      // parsed as a number, or compared with a number's text
-    ColorScheme  // exactly "Auto", "Dark" or "Light"
+    Text,       // used as it is
+    Flag,       // "true" or "false", ignoring case
+    ExactTrue,  // on only for exactly "True"
+    Number,     // parsed as a number, or compared with a number's text
+    ColorScheme // exactly "Auto", "Dark" or "Light"
 };
 
 Reading ReadingOf(const ProjectField& field) {
@@ -28,9 +28,9 @@ Reading ReadingOf(const ProjectField& field) {
     const std::string_view key = field.key;
     if (key == "oneInstance") return Reading::ExactTrue;
     if (key == "colorScheme") return Reading::ColorScheme;
-    constexpr std::array<std::string_view, 12> numbers{"width", "height", "appMargin", "startupBehavior",
-                                                       "shadowAlpha", "shadowOffsetX", "shadowOffsetY", "shadowBlur",
-                                                       "zoomFactor", "popupAction", "contextmenu", "titleType"};
+    constexpr std::array<std::string_view, 12> numbers{
+        "width",         "height",     "appMargin",  "startupBehavior", "shadowAlpha", "shadowOffsetX",
+        "shadowOffsetY", "shadowBlur", "zoomFactor", "popupAction",     "contextmenu", "titleType"};
     if (std::find(numbers.begin(), numbers.end(), key) != numbers.end()) return Reading::Number;
     // Flags are the fields that default to "True" or "False"; useStyleFontColor
     // defaults to empty text but is read as a flag all the same.
@@ -65,36 +65,39 @@ std::string HostText(const rapidjson::Value& value) {
 }
 
 std::string Warning(const rapidjson::Value& value, const ProjectField& field) {
-    const std::string place = (field.section.empty() ? std::string("project") : std::string(field.section)) + "." +
-                              std::string(field.key);
+    const std::string place =
+        (field.section.empty() ? std::string("project") : std::string(field.section)) + "." + std::string(field.key);
     const std::string written = AsWritten(value);
     const std::string text = HostText(value);
-    if (value.IsObject() || value.IsArray())
-        return place + " is " + written + ", which the host reads as empty text";
+    if (value.IsObject() || value.IsArray()) return place + " is " + written + ", which the host reads as empty text";
 
     switch (ReadingOf(field)) {
-    case Reading::Flag:
-        if (ToLowerAscii(text) == "true" || ToLowerAscii(text) == "false") return {};
-        return place + " is " + written + ", which the host reads as neither true nor false; write \"True\" or \"False\"";
-    case Reading::ExactTrue:
-        if (text == "True" || ToLowerAscii(text) == "false") return {};
-        if (ToLowerAscii(text) == "true")
-            return place + " is " + written + ", but the host switches it on only for the exact text \"True\"; write \"" +
-                   std::string(field.key) + "\": \"True\"";
-        return place + " is " + written + ", which the host reads as off; write \"True\" or \"False\"";
-    case Reading::ColorScheme: {
-        constexpr std::array<std::string_view, 3> schemes{"Auto", "Dark", "Light"};
-        if (std::find(schemes.begin(), schemes.end(), text) != schemes.end()) return {};
-        for (std::string_view scheme : schemes)
-            if (ToLowerAscii(text) == ToLowerAscii(scheme))
-                return place + " is " + written + ", but the host compares it exactly; write \"" + std::string(scheme) + "\"";
-        return place + " is " + written + ", which the host ignores; write \"Auto\", \"Dark\" or \"Light\"";
-    }
-    case Reading::Number:
-        if (!value.IsBool()) return {};
-        return place + " is " + written + ", which the host reads as the text \"" + text + "\", not a number; write a number";
-    case Reading::Text:
-        return {};
+        case Reading::Flag:
+            if (ToLowerAscii(text) == "true" || ToLowerAscii(text) == "false") return {};
+            return place + " is " + written +
+                   ", which the host reads as neither true nor false; write \"True\" or \"False\"";
+        case Reading::ExactTrue:
+            if (text == "True" || ToLowerAscii(text) == "false") return {};
+            if (ToLowerAscii(text) == "true")
+                return place + " is " + written +
+                       ", but the host switches it on only for the exact text \"True\"; write \"" +
+                       std::string(field.key) + "\": \"True\"";
+            return place + " is " + written + ", which the host reads as off; write \"True\" or \"False\"";
+        case Reading::ColorScheme: {
+            constexpr std::array<std::string_view, 3> schemes{"Auto", "Dark", "Light"};
+            if (std::find(schemes.begin(), schemes.end(), text) != schemes.end()) return {};
+            for (std::string_view scheme : schemes)
+                if (ToLowerAscii(text) == ToLowerAscii(scheme))
+                    return place + " is " + written + ", but the host compares it exactly; write \"" +
+                           std::string(scheme) + "\"";
+            return place + " is " + written + ", which the host ignores; write \"Auto\", \"Dark\" or \"Light\"";
+        }
+        case Reading::Number:
+            if (!value.IsBool()) return {};
+            return place + " is " + written + ", which the host reads as the text \"" + text +
+                   "\", not a number; write a number";
+        case Reading::Text:
+            return {};
     }
     return {};
 }
@@ -109,13 +112,16 @@ void RequireUtf8(std::string_view text, const std::filesystem::path& file) {
 
 void RequireUsableGuid(std::string_view guid) {
     if (guid.empty())
-        throw PackError("The configuration names no project.guid; the host names the application's folders and "
-                        "settings after it");
-    const bool special = guid == "." || guid == ".." || guid.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
+        throw PackError(
+            "The configuration names no project.guid; the host names the application's folders and "
+            "settings after it");
+    const bool special =
+        guid == "." || guid == ".." || guid.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
     if (!special) return;
     std::string shown;
     for (char c : guid) shown += c == '\0' ? std::string("\\u0000") : std::string(1, c);
-    throw PackError("project.guid \"" + shown + "\" cannot name a folder, as the host uses it: it must not be \".\" or "
+    throw PackError("project.guid \"" + shown +
+                    "\" cannot name a folder, as the host uses it: it must not be \".\" or "
                     "\"..\" and must not contain \"/\", \"\\\" or a NUL character");
 }
 

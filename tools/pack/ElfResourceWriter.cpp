@@ -23,8 +23,10 @@ std::string AddResourceSection(const std::filesystem::path& hostProgram, const s
     if (!HasElfMagic(file.Read(0, std::min<std::uint64_t>(4, file.Size()))))
         throw std::runtime_error("The host program is not an ELF executable: " + hostProgram.string());
     const ElfLayout layout = ReadElfLayout(file);
-    if (layout.bigEndian) throw std::runtime_error("Big-endian host programs are not supported: " + hostProgram.string());
-    if (layout.sections.empty() || layout.sectionNameIndex >= layout.sections.size() || layout.sections.size() >= SHN_LORESERVE)
+    if (layout.bigEndian)
+        throw std::runtime_error("Big-endian host programs are not supported: " + hostProgram.string());
+    if (layout.sections.empty() || layout.sectionNameIndex >= layout.sections.size() ||
+        layout.sections.size() >= SHN_LORESERVE)
         throw std::runtime_error("The host program has no usable section table: " + hostProgram.string());
     for (const ElfSection& section : layout.sections)
         if (section.name == kResourceSectionName)

@@ -22,7 +22,8 @@ public:
         struct stat info {};
         if (::stat(FTop.c_str(), &info) != 0) Fail(FTop);
         Folder(FTop, "", {info.st_dev, info.st_ino});
-        std::sort(FFiles.begin(), FFiles.end(), [](const InputFile& a, const InputFile& b) { return a.relative < b.relative; });
+        std::sort(FFiles.begin(), FFiles.end(),
+                  [](const InputFile& a, const InputFile& b) { return a.relative < b.relative; });
         return std::move(FFiles);
     }
 
@@ -73,7 +74,8 @@ private:
 
 } // namespace
 
-std::vector<InputFile> ListInputFiles(const fs::path& folder, const std::set<FileId>& skip, std::vector<std::string>& warnings) {
+std::vector<InputFile> ListInputFiles(const fs::path& folder, const std::set<FileId>& skip,
+                                      std::vector<std::string>& warnings) {
     return Walk(folder, skip, warnings).Run();
 }
 

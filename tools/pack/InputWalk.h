@@ -18,7 +18,7 @@ namespace tessaloom::pack {
 using FileId = std::pair<dev_t, ino_t>;
 
 struct InputFile {
-    std::string relative;  // "/"-separated, relative to the input folder
+    std::string relative; // "/"-separated, relative to the input folder
     std::filesystem::path path;
     FileId id{};
     std::uintmax_t size = 0;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 CreatedFolders::~CreatedFolders() {
     for (const fs::path& folder : std::views::reverse(FCreated)) {
         std::error_code ec;
-        fs::remove(folder, ec);  // only removes it when empty
+        fs::remove(folder, ec); // only removes it when empty
     }
 }
 

@@ -27,7 +27,7 @@ public:
     void Keep() { FCreated.clear(); }
 
 private:
-    std::vector<std::filesystem::path> FCreated;  // parents first
+    std::vector<std::filesystem::path> FCreated; // parents first
 };
 
 // A file written under a temporary name beside its target and moved into
@@ -65,6 +65,7 @@ private:
 // The ".pelom" files below `folder` that the host would load (it skips
 // hidden folders and follows no folder links) other than `ours`, which are
 // relative to `folder` and "/"-separated.
-std::vector<std::filesystem::path> OtherExternalFiles(const std::filesystem::path& folder, const std::vector<std::string>& ours);
+std::vector<std::filesystem::path> OtherExternalFiles(const std::filesystem::path& folder,
+                                                      const std::vector<std::string>& ours);
 
 } // namespace tessaloom::pack

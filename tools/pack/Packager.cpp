@@ -33,9 +33,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Files that are already compressed gain nothing from Deflate.
-constexpr std::string_view kStoredExtensions[] = {".png", ".jpg", ".jpeg", ".gif", ".webp", ".avif", ".ico", ".woff",
-                                                  ".woff2", ".mp3", ".mp4", ".m4a", ".ogg", ".ogv", ".webm", ".zip",
-                                                  ".gz", ".7z", ".pdf", ".mkv", ".aac", ".flac", ".opus"};
+constexpr std::string_view kStoredExtensions[] = {".png",   ".jpg", ".jpeg", ".gif", ".webp", ".avif", ".ico",  ".woff",
+                                                  ".woff2", ".mp3", ".mp4",  ".m4a", ".ogg",  ".ogv",  ".webm", ".zip",
+                                                  ".gz",    ".7z",  ".pdf",  ".mkv", ".aac",  ".flac", ".opus"};
 
 std::string ReadFile(const fs::path& path) {
     try {
@@ -56,7 +56,7 @@ bool IsWebAddress(std::string_view page) {
 }
 
 struct Configuration {
-    std::string document;  // as the host will read it: "{" alone on the first line
+    std::string document; // as the host will read it: "{" alone on the first line
     std::string homePage;
     std::string contentId;
     std::vector<std::string> warnings;
@@ -143,8 +143,10 @@ void RemoveEarlierExternals(const fs::path& outputFolder, const ExternalsRecord&
 
 PackResult Pack(const PackOptions& options) {
     std::error_code ec;
-    if (!fs::is_directory(options.inputFolder, ec)) throw PackError("Input folder not found: " + options.inputFolder.string());
-    if (!fs::is_regular_file(options.hostProgram, ec)) throw PackError("Host program not found: " + options.hostProgram.string());
+    if (!fs::is_directory(options.inputFolder, ec))
+        throw PackError("Input folder not found: " + options.inputFolder.string());
+    if (!fs::is_regular_file(options.hostProgram, ec))
+        throw PackError("Host program not found: " + options.hostProgram.string());
     PackResult result;
     Configuration config = ReadConfiguration(options.configFile);
     result.warnings = std::move(config.warnings);
@@ -173,7 +175,8 @@ PackResult Pack(const PackOptions& options) {
         return isHomePage(file) || Matches(options.encryptPatterns, file.relative);
     };
     if (homePageIsFile && std::none_of(files.begin(), files.end(), isHomePage))
-        throw PackError("The home page " + config.homePage + " is not in the input folder " + options.inputFolder.string());
+        throw PackError("The home page " + config.homePage + " is not in the input folder " +
+                        options.inputFolder.string());
 
     // Checked before anything is read: such a file would not fit.
     const std::uint64_t encryptionOverhead = THTMLEncryption::Encrypt("", config.contentId).size();
@@ -187,7 +190,7 @@ PackResult Pack(const PackOptions& options) {
     }
 
     std::vector<ZipInput> entries;
-    std::vector<std::pair<fs::path, std::string>> externals;  // target, encrypted bytes
+    std::vector<std::pair<fs::path, std::string>> externals; // target, encrypted bytes
     std::vector<std::string> externalNames;
     for (const InputFile& file : files) {
         const std::string bytes = ReadFile(file.path);
@@ -195,7 +198,8 @@ PackResult Pack(const PackOptions& options) {
             externals.emplace_back(externalTarget(file), THTMLEncryption::Encrypt(bytes, config.contentId));
             externalNames.push_back(file.relative + ".pelom");
         } else if (isEncrypted(file)) {
-            entries.push_back({file.relative + ".quib", THTMLEncryption::Encrypt(bytes, config.contentId), false, file.modified});
+            entries.push_back(
+                {file.relative + ".quib", THTMLEncryption::Encrypt(bytes, config.contentId), false, file.modified});
             ++result.encryptedEntries;
         } else {
             const std::string extension = ToLowerAscii(fs::path(file.relative).extension().string());
@@ -255,9 +259,11 @@ std::string Inspect(const fs::path& packagedFile) {
     if (!manager.LoadProjectFromResource("Settings"))
         throw PackError("Failed to Load Resource Settings! (" + packagedFile.string() + ")");
     report << "Configuration:\n"
-           << THTMLEncryption::Decrypt(*resources.Find("RCDATA", "SETTINGS"), THTMLEncryption::GetPassword(resources)) << "\n";
+           << THTMLEncryption::Decrypt(*resources.Find("RCDATA", "SETTINGS"), THTMLEncryption::GetPassword(resources))
+           << "\n";
     const TProjectItem& project = manager.Current();
-    report << "Application: " << project.FAppTitle << ", home page " << project.FHomePage << ", guid " << project.FGUID << "\n";
+    report << "Application: " << project.FAppTitle << ", home page " << project.FHomePage << ", guid " << project.FGUID
+           << "\n";
 
     const fs::path folder = fs::absolute(packagedFile).parent_path();
     std::vector<std::string> messages;
@@ -265,7 +271,8 @@ std::string Inspect(const fs::path& packagedFile) {
     store.LoadZipFromExeFile(packagedFile);
     store.LoadExternalEncryptedFiles(folder);
     for (const std::string& m : messages) report << "Warning: " << m << "\n";
-    report << "Store: " << store.TextFiles().Count() << " text files, " << store.BinaryFiles().Count() << " binary files\n";
+    report << "Store: " << store.TextFiles().Count() << " text files, " << store.BinaryFiles().Count()
+           << " binary files\n";
     const auto list = [&](const char* kind, const TMemoryFileList& files) {
         for (const auto& entry : files.Entries())
             report << "  " << kind << " " << entry.content.size() << " " << entry.name << "\n";

@@ -9,9 +9,9 @@
 namespace tessaloom::pack {
 
 struct ZipInput {
-    std::string name;  // folders separated by "/"
+    std::string name; // folders separated by "/"
     std::string data;
-    bool compress = true;  // Deflate; stored when false
+    bool compress = true; // Deflate; stored when false
     std::time_t modified = 0;
 };
 

@@ -56,13 +56,20 @@ int main(int argc, char** argv) {
             const std::string flag = argv[i];
             if (i + 1 >= argc) return Usage("missing value after " + flag);
             const std::string value = argv[++i];
-            if (flag == "--input") options.inputFolder = value;
-            else if (flag == "--config") options.configFile = value;
-            else if (flag == "--output") options.output = value;
-            else if (flag == "--host") options.hostProgram = value;
-            else if (flag == "--encrypt") options.encryptPatterns.push_back(value);
-            else if (flag == "--external") options.externalPatterns.push_back(value);
-            else return Usage("unknown option: " + flag);
+            if (flag == "--input")
+                options.inputFolder = value;
+            else if (flag == "--config")
+                options.configFile = value;
+            else if (flag == "--output")
+                options.output = value;
+            else if (flag == "--host")
+                options.hostProgram = value;
+            else if (flag == "--encrypt")
+                options.encryptPatterns.push_back(value);
+            else if (flag == "--external")
+                options.externalPatterns.push_back(value);
+            else
+                return Usage("unknown option: " + flag);
         }
         if (options.inputFolder.empty() || options.configFile.empty() || options.output.empty())
             return Usage("pack needs --input, --config and --output");

@@ -13,35 +13,34 @@ std::string False(std::string_view callbackId, std::string_view) { return Boolea
 } // namespace
 
 const TPageHandlers<TAppApi::Handler>& TAppApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::App, {
-        {PageFunction("web.app.getCmdArgs"), &TAppApi::GetCmdArgs},
-        {PageFunction("web.app.showAbout"), &TAppApi::ShowAbout},
-    });
+    static const TPageHandlers<Handler> handlers(ApiModule::App,
+                                                 {
+                                                     {PageFunction("web.app.getCmdArgs"), &TAppApi::GetCmdArgs},
+                                                     {PageFunction("web.app.showAbout"), &TAppApi::ShowAbout},
+                                                 });
     return handlers;
 }
 
 void TAppApi::GetCmdArgs(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader&, const std::string& id) {
-            std::string joined;
-            for (std::size_t i = 0; i < FArguments.size(); ++i) {
-                if (i > 0) joined += '|';
-                joined += FArguments[i];
-            }
-            return TextReply(id, joined);
-        },
-        {.failure = EmptyText});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) {
+               std::string joined;
+               for (std::size_t i = 0; i < FArguments.size(); ++i) {
+                   if (i > 0) joined += '|';
+                   joined += FArguments[i];
+               }
+               return TextReply(id, joined);
+           },
+           {.failure = EmptyText});
 }
 
 void TAppApi::ShowAbout(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader&, const std::string& id) {
-            FHost.ShowAbout();
-            return BooleanReply(id, true);
-        },
-        {.failure = False});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) {
+               FHost.ShowAbout();
+               return BooleanReply(id, true);
+           },
+           {.failure = False});
 }
 
 } // namespace tessaloom

@@ -37,7 +37,7 @@ std::string ResolveAppPath(std::string_view path, std::string_view appFolder) {
             if (!parts.empty() && parts.back() != "..")
                 parts.pop_back();
             else if (!absolute)
-                parts.push_back(part);  // a relative folder keeps what it cannot resolve
+                parts.push_back(part); // a relative folder keeps what it cannot resolve
             // above the root stays at the root
             continue;
         }

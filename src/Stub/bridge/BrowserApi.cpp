@@ -38,47 +38,46 @@ std::optional<double> ParseZoomFactor(std::string_view text) {
 }
 
 const TPageHandlers<TBrowserApi::Handler>& TBrowserApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::Browser, {
-        {PageFunction("web.browser.navigate"), &TBrowserApi::Navigate},
-        {PageFunction("web.browser.back"), &TBrowserApi::Back},
-        {PageFunction("web.browser.forward"), &TBrowserApi::Forward},
-        {PageFunction("web.browser.home"), &TBrowserApi::Home},
-        {PageFunction("web.browser.reload"), &TBrowserApi::Reload},
-        {PageFunction("web.browser.reloadNoCache"), &TBrowserApi::ReloadNoCache},
-        {PageFunction("web.browser.getCurrentUrl"), &TBrowserApi::GetCurrentUrl},
-        {PageFunction("web.browser.getPageTitle"), &TBrowserApi::GetPageTitle},
-        {PageFunction("web.browser.canGoBack"), &TBrowserApi::CanGoBack},
-        {PageFunction("web.browser.canGoForward"), &TBrowserApi::CanGoForward},
-        {PageFunction("web.browser.stop"), &TBrowserApi::Stop},
-        {PageFunction("web.browser.getUserAgent"), &TBrowserApi::GetUserAgent},
-        {PageFunction("web.browser.setUserAgent"), &TBrowserApi::SetUserAgent},
-        {PageFunction("web.browser.getZoom"), &TBrowserApi::GetZoom},
-        {PageFunction("web.browser.setZoom"), &TBrowserApi::SetZoom},
-    });
+    static const TPageHandlers<Handler> handlers(
+        ApiModule::Browser, {
+                                {PageFunction("web.browser.navigate"), &TBrowserApi::Navigate},
+                                {PageFunction("web.browser.back"), &TBrowserApi::Back},
+                                {PageFunction("web.browser.forward"), &TBrowserApi::Forward},
+                                {PageFunction("web.browser.home"), &TBrowserApi::Home},
+                                {PageFunction("web.browser.reload"), &TBrowserApi::Reload},
+                                {PageFunction("web.browser.reloadNoCache"), &TBrowserApi::ReloadNoCache},
+                                {PageFunction("web.browser.getCurrentUrl"), &TBrowserApi::GetCurrentUrl},
+                                {PageFunction("web.browser.getPageTitle"), &TBrowserApi::GetPageTitle},
+                                {PageFunction("web.browser.canGoBack"), &TBrowserApi::CanGoBack},
+                                {PageFunction("web.browser.canGoForward"), &TBrowserApi::CanGoForward},
+                                {PageFunction("web.browser.stop"), &TBrowserApi::Stop},
+                                {PageFunction("web.browser.getUserAgent"), &TBrowserApi::GetUserAgent},
+                                {PageFunction("web.browser.setUserAgent"), &TBrowserApi::SetUserAgent},
+                                {PageFunction("web.browser.getZoom"), &TBrowserApi::GetZoom},
+                                {PageFunction("web.browser.setZoom"), &TBrowserApi::SetZoom},
+                            });
     return handlers;
 }
 
 void TBrowserApi::AnswerDone(const TPageFunction& fn, const rapidjson::Value& request, void (IBrowserPort::*action)()) {
-    Answer(
-        fn, request,
-        [this, action](const TRequestReader&, const std::string& id) {
-            (FBrowser.*action)();
-            return BooleanReply(id, true);
-        },
-        {.failure = FalseReply});
+    Answer(fn, request,
+           [this, action](const TRequestReader&, const std::string& id) {
+               (FBrowser.*action)();
+               return BooleanReply(id, true);
+           },
+           {.failure = FalseReply});
 }
 
 void TBrowserApi::Navigate(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader& reader, const std::string& id) {
-            // A request without the address is not answered; an empty one is passed on.
-            if (!reader.Has("url")) return std::string();
-            // Passed as the page wrote it: the browser decides what it can open.
-            FBrowser.Navigate(reader.Text("url"));
-            return BooleanReply(id, true);
-        },
-        {.failure = FalseReply});
+    Answer(fn, request,
+           [this](const TRequestReader& reader, const std::string& id) {
+               // A request without the address is not answered; an empty one is passed on.
+               if (!reader.Has("url")) return std::string();
+               // Passed as the page wrote it: the browser decides what it can open.
+               FBrowser.Navigate(reader.Text("url"));
+               return BooleanReply(id, true);
+           },
+           {.failure = FalseReply});
 }
 
 void TBrowserApi::Back(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -90,9 +89,9 @@ void TBrowserApi::Forward(const TPageFunction& fn, const rapidjson::Value& reque
 }
 
 void TBrowserApi::Home(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request, [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FBrowser.Home()); },
-        {.failure = FalseReply});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FBrowser.Home()); },
+           {.failure = FalseReply});
 }
 
 void TBrowserApi::Reload(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -104,31 +103,27 @@ void TBrowserApi::ReloadNoCache(const TPageFunction& fn, const rapidjson::Value&
 }
 
 void TBrowserApi::GetCurrentUrl(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader&, const std::string& id) { return TextReply(id, FBrowser.CurrentAddress()); },
-        {.failure = EmptyTextReply});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) { return TextReply(id, FBrowser.CurrentAddress()); },
+           {.failure = EmptyTextReply});
 }
 
 void TBrowserApi::GetPageTitle(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader&, const std::string& id) { return TextReply(id, FBrowser.PageTitle()); },
-        {.failure = EmptyTextReply});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) { return TextReply(id, FBrowser.PageTitle()); },
+           {.failure = EmptyTextReply});
 }
 
 void TBrowserApi::CanGoBack(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FBrowser.CanGoBack()); },
-        {.failure = FalseReply});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FBrowser.CanGoBack()); },
+           {.failure = FalseReply});
 }
 
 void TBrowserApi::CanGoForward(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FBrowser.CanGoForward()); },
-        {.failure = FalseReply});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FBrowser.CanGoForward()); },
+           {.failure = FalseReply});
 }
 
 void TBrowserApi::Stop(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -136,43 +131,39 @@ void TBrowserApi::Stop(const TPageFunction& fn, const rapidjson::Value& request)
 }
 
 void TBrowserApi::GetUserAgent(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader&, const std::string& id) { return TextReply(id, FBrowser.UserAgent()); },
-        {.failure = NullFailure});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) { return TextReply(id, FBrowser.UserAgent()); },
+           {.failure = NullFailure});
 }
 
 void TBrowserApi::SetUserAgent(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader& reader, const std::string& id) {
-            if (!reader.Has("userAgent")) return std::string();
-            FBrowser.SetUserAgent(reader.Text("userAgent"));
-            return BooleanReply(id, true);
-        },
-        {.failure = FalseReply});
+    Answer(fn, request,
+           [this](const TRequestReader& reader, const std::string& id) {
+               if (!reader.Has("userAgent")) return std::string();
+               FBrowser.SetUserAgent(reader.Text("userAgent"));
+               return BooleanReply(id, true);
+           },
+           {.failure = FalseReply});
 }
 
 void TBrowserApi::GetZoom(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader&, const std::string& id) {
-            return TextReply(id, FormatZoomFactor(FBrowser.ZoomFactor()));
-        },
-        {.failure = NullFailure});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) {
+               return TextReply(id, FormatZoomFactor(FBrowser.ZoomFactor()));
+           },
+           {.failure = NullFailure});
 }
 
 void TBrowserApi::SetZoom(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader& reader, const std::string& id) {
-            if (!reader.Has("zoomFactor")) return std::string();
-            const std::optional<double> factor = ParseZoomFactor(reader.Text("zoomFactor"));
-            if (!factor) return BooleanReply(id, false);
-            FBrowser.SetZoomFactor(*factor);
-            return BooleanReply(id, true);
-        },
-        {.failure = FalseReply});
+    Answer(fn, request,
+           [this](const TRequestReader& reader, const std::string& id) {
+               if (!reader.Has("zoomFactor")) return std::string();
+               const std::optional<double> factor = ParseZoomFactor(reader.Text("zoomFactor"));
+               if (!factor) return BooleanReply(id, false);
+               FBrowser.SetZoomFactor(*factor);
+               return BooleanReply(id, true);
+           },
+           {.failure = FalseReply});
 }
 
 } // namespace tessaloom

@@ -64,8 +64,8 @@ bool ReadAllDirs(const rapidjson::Value& request) {
 struct TFolderEntry {
     std::string name;
     std::string sortKey;
-    bool folder = false;  // a real folder, not a link to one
-    bool file = false;    // anything else that is not a folder, links followed
+    bool folder = false; // a real folder, not a link to one
+    bool file = false;   // anything else that is not a folder, links followed
 };
 
 std::vector<TFolderEntry> ReadFolder(const fs::path& folder, std::error_code& ec) {
@@ -96,7 +96,8 @@ void SortByName(std::vector<TFolderEntry>& entries) {
 // The matching files of `folder` (ending with "/"), then with `allDirs` those
 // of each subfolder in turn. A subfolder that cannot be read is passed over;
 // the folder asked for must be readable.
-void CollectFiles(const std::string& folder, std::string_view mask, bool allDirs, bool top, std::vector<std::string>& found) {
+void CollectFiles(const std::string& folder, std::string_view mask, bool allDirs, bool top,
+                  std::vector<std::string>& found) {
     std::error_code ec;
     std::vector<TFolderEntry> entries = ReadFolder(folder, ec);
     if (ec) {
@@ -161,16 +162,19 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
     return folded.find(U'.') == std::u32string::npos && MatchesWildcards(folded + U'.', pattern);
 }
 
-TDirectoryApi::TDirectoryApi(IBridgeHost& host, TDirectoryFolders folders) : TApiModule(host), FFolders(std::move(folders)) {}
+TDirectoryApi::TDirectoryApi(IBridgeHost& host, TDirectoryFolders folders)
+    : TApiModule(host), FFolders(std::move(folders)) {}
 
 const TPageHandlers<TDirectoryApi::Handler>& TDirectoryApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::Directory, {
-        {PageFunction("web.directory.dirExists"), &TDirectoryApi::DirExists},
-        {PageFunction("web.directory.createDir"), &TDirectoryApi::CreateDir},
-        {PageFunction("web.directory.deleteDir"), &TDirectoryApi::DeleteDir},
-        {PageFunction("web.directory.deleteDirRecursively"), &TDirectoryApi::DeleteDirRecursively},
-        {PageFunction("web.directory.listFiles"), &TDirectoryApi::ListFiles},
-    });
+    static const TPageHandlers<Handler> handlers(
+        ApiModule::Directory,
+        {
+            {PageFunction("web.directory.dirExists"), &TDirectoryApi::DirExists},
+            {PageFunction("web.directory.createDir"), &TDirectoryApi::CreateDir},
+            {PageFunction("web.directory.deleteDir"), &TDirectoryApi::DeleteDir},
+            {PageFunction("web.directory.deleteDirRecursively"), &TDirectoryApi::DeleteDirRecursively},
+            {PageFunction("web.directory.listFiles"), &TDirectoryApi::ListFiles},
+        });
     return handlers;
 }
 
@@ -178,16 +182,19 @@ const TPageHandlers<TDirectoryApi::Handler>& TDirectoryApi::Handlers() {
 // could not be found answers "/"; the program and temporary folders are
 // answered as found, with the "/" added where it is missing.
 const TPageHandlers<TDirectoryApi::Getter>& TDirectoryApi::Getters() {
-    static const TPageHandlers<Getter> getters(ApiModule::Directory, {
-        {PageFunction("web.directory.getUserDesktopDir"),
-         [](const TDirectoryFolders& f) { return WithTrailingSeparator(f.desktop); }},
-        {PageFunction("web.directory.getAppExeDir"), [](const TDirectoryFolders& f) { return UnlessEmpty(f.appExe); }},
-        {PageFunction("web.directory.getAppDataDir"),
-         [](const TDirectoryFolders& f) { return WithTrailingSeparator(f.appData); }},
-        {PageFunction("web.directory.getUserDocumentsDir"),
-         [](const TDirectoryFolders& f) { return WithTrailingSeparator(f.documents); }},
-        {PageFunction("web.directory.getTempDir"), [](const TDirectoryFolders& f) { return UnlessEmpty(f.temp); }},
-    });
+    static const TPageHandlers<Getter> getters(
+        ApiModule::Directory,
+        {
+            {PageFunction("web.directory.getUserDesktopDir"),
+             [](const TDirectoryFolders& f) { return WithTrailingSeparator(f.desktop); }},
+            {PageFunction("web.directory.getAppExeDir"),
+             [](const TDirectoryFolders& f) { return UnlessEmpty(f.appExe); }},
+            {PageFunction("web.directory.getAppDataDir"),
+             [](const TDirectoryFolders& f) { return WithTrailingSeparator(f.appData); }},
+            {PageFunction("web.directory.getUserDocumentsDir"),
+             [](const TDirectoryFolders& f) { return WithTrailingSeparator(f.documents); }},
+            {PageFunction("web.directory.getTempDir"), [](const TDirectoryFolders& f) { return UnlessEmpty(f.temp); }},
+        });
     return getters;
 }
 
@@ -278,18 +285,19 @@ void TDirectoryApi::DeleteDirRecursively(const TPageFunction& fn, const rapidjso
 }
 
 void TDirectoryApi::ListFiles(const TPageFunction& fn, const rapidjson::Value& request) {
-    AnswerForFolder(fn, request, [&request](const TRequestReader& reader, const std::string& path, const std::string& id) {
-        const std::string mask = reader.Text("fileMask", "*.*");
-        const bool allDirs = ReadAllDirs(request);
-        if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Array, "Directory does not exist");
-        std::vector<std::string> found;
-        CollectFiles(WithTrailingSeparator(path), mask, allDirs, true, found);
-        std::vector<TScriptLiteral> items;
-        items.reserve(found.size());
-        for (const std::string& file : found) items.push_back(TScriptLiteral::Text(file));
-        // Items separated by "," alone, as the page has always received them.
-        return ValueReply(id, ArrayLiteral(items, ","));
-    });
+    AnswerForFolder(fn, request,
+                    [&request](const TRequestReader& reader, const std::string& path, const std::string& id) {
+                        const std::string mask = reader.Text("fileMask", "*.*");
+                        const bool allDirs = ReadAllDirs(request);
+                        if (!IsFolder(path)) return FailureReply(id, ReplyFamily::Array, "Directory does not exist");
+                        std::vector<std::string> found;
+                        CollectFiles(WithTrailingSeparator(path), mask, allDirs, true, found);
+                        std::vector<TScriptLiteral> items;
+                        items.reserve(found.size());
+                        for (const std::string& file : found) items.push_back(TScriptLiteral::Text(file));
+                        // Items separated by "," alone, as the page has always received them.
+                        return ValueReply(id, ArrayLiteral(items, ","));
+                    });
 }
 
 } // namespace tessaloom

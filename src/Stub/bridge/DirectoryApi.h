@@ -20,11 +20,11 @@ class TRequestReader;
 // that could not be found is empty text. The getters add the trailing "/"
 // where it is missing.
 struct TDirectoryFolders {
-    std::string desktop;    // the user's desktop folder (XDG)
-    std::string appExe;     // the folder of the program file
-    std::string appData;    // the application data folder
-    std::string documents;  // the user's documents folder (XDG)
-    std::string temp;       // the system temporary folder
+    std::string desktop;   // the user's desktop folder (XDG)
+    std::string appExe;    // the folder of the program file
+    std::string appData;   // the application data folder
+    std::string documents; // the user's documents folder (XDG)
+    std::string temp;      // the system temporary folder
 };
 
 class TDirectoryApi : public TApiModule<TDirectoryApi> {
@@ -45,7 +45,8 @@ private:
     static const TPageHandlers<Getter>& Getters();
 
     // Builds the reply script for the resolved `dirPath`.
-    using Work = std::function<std::string(const TRequestReader& reader, const std::string& path, const std::string& callbackId)>;
+    using Work = std::function<std::string(const TRequestReader& reader, const std::string& path,
+                                           const std::string& callbackId)>;
 
     // The shared handler pattern with `dirPath` required and resolved.
     void AnswerForFolder(const TPageFunction& fn, const rapidjson::Value& request, const Work& work);

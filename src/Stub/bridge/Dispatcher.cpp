@@ -14,7 +14,8 @@ namespace {
 class TRoutes {
 public:
     TRoutes() {
-        for (const TPageFunction& fn : PageFunctions()) (fn.IsPlainMessage() ? FPlain : FRequests).emplace(fn.type, &fn);
+        for (const TPageFunction& fn : PageFunctions())
+            (fn.IsPlainMessage() ? FPlain : FRequests).emplace(fn.type, &fn);
     }
     const TPageFunction* Find(std::string_view type, bool plain) const {
         const auto& map = plain ? FPlain : FRequests;
@@ -114,7 +115,7 @@ bool TMessageDispatcher::Dispatch(std::string_view message) noexcept {
     // its promise to catch its own errors - must not reach the browser's
     // event loop. The page gets no answer; the next message is unaffected.
     try {
-        rapidjson::Document document;  // freed on every path, the handler's failure included
+        rapidjson::Document document; // freed on every path, the handler's failure included
         if (ParseRequest(message, document)) {
             // A string, number, array, boolean or null is no request.
             return document.IsObject() && DispatchRequest(document);
@@ -131,7 +132,7 @@ bool TMessageDispatcher::DispatchRequest(const rapidjson::Value& request) {
     const TPageFunction* fn = RouteOf(type, false);
     if (fn == nullptr || !fn->module) return false;
     IApiNamespace* handlers = ModuleFor(*fn->module);
-    if (handlers == nullptr) return false;  // nothing serves this area yet
+    if (handlers == nullptr) return false; // nothing serves this area yet
     if (fn == &kTrayMenuCreate) FHost.ShowTrayIcon();
     return handlers->HandleAsync(fn->type, request, AnswerNotice());
 }

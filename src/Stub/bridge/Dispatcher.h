@@ -48,7 +48,7 @@ private:
 
     IBridgeHost& FHost;
     std::array<IApiNamespace*, static_cast<std::size_t>(ApiModule::Count)> FModules{};
-    std::deque<std::string> FWaiting;  // arrived while an answer was pending
+    std::deque<std::string> FWaiting; // arrived while an answer was pending
     int FPendingAnswers = 0;
     bool FDispatchingWaiting = false;
     // An answer notice that outlives the dispatcher finds this expired.

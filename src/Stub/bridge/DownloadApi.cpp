@@ -107,8 +107,8 @@ FileTransfer TransferToFile(const std::string& appFolder, const std::string& url
         // response moves into place; a file it would replace stays intact
         // until then.
         TPendingFile file(target);
-        const HttpGetResult response =
-            HttpGet(url, timeoutMs, [&file](std::string_view chunk) { file.Write(chunk); }, &cancel);
+        const HttpGetResult response = HttpGet(
+            url, timeoutMs, [&file](std::string_view chunk) { file.Write(chunk); }, &cancel);
         if (response.status != 200) {
             outcome.error = "HTTP " + std::to_string(response.status) + ": " + response.statusText;
             return outcome;
@@ -124,8 +124,9 @@ FileTransfer TransferToFile(const std::string& appFolder, const std::string& url
 }
 
 std::string BatchFailure(std::string_view callbackId, std::string_view message) {
-    return ArrayReply(callbackId, {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)},
-                                                  {"error", TScriptLiteral::Text(message)}})});
+    return ArrayReply(
+        callbackId,
+        {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)}, {"error", TScriptLiteral::Text(message)}})});
 }
 
 void WriteJsonString(rapidjson::Writer<rapidjson::StringBuffer>& writer, std::string_view text) {
@@ -183,12 +184,13 @@ TDownloadApi::TDownloadApi(IBridgeHost& host, IMainThreadQueue& mainThread, IUse
     : TModuleBase(host), FDialogs(dialogs), FAppFolder(std::move(appFolder)), FRunner(host, mainThread) {}
 
 const TPageHandlers<TDownloadApi::Handler>& TDownloadApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::Downloads, {
-        {PageFunction("web.files.download"), &TDownloadApi::HandleDownloadOperation},
-        {PageFunction("web.files.downloadFromUrl"), &TDownloadApi::DownloadFromUrl},
-        {PageFunction("web.files.fetchToBase64"), &TDownloadApi::FetchToBase64},
-        {PageFunction("web.files.downloadBatch"), &TDownloadApi::DownloadBatch},
-    });
+    static const TPageHandlers<Handler> handlers(
+        ApiModule::Downloads, {
+                                  {PageFunction("web.files.download"), &TDownloadApi::HandleDownloadOperation},
+                                  {PageFunction("web.files.downloadFromUrl"), &TDownloadApi::DownloadFromUrl},
+                                  {PageFunction("web.files.fetchToBase64"), &TDownloadApi::FetchToBase64},
+                                  {PageFunction("web.files.downloadBatch"), &TDownloadApi::DownloadBatch},
+                              });
     return handlers;
 }
 
@@ -209,8 +211,7 @@ void TDownloadApi::Handle(std::string_view type, const rapidjson::Value& request
     }
 }
 
-bool TDownloadApi::HandleAsync(std::string_view type, const rapidjson::Value& request,
-                               std::function<void()> answered) {
+bool TDownloadApi::HandleAsync(std::string_view type, const rapidjson::Value& request, std::function<void()> answered) {
     const Prepared prepared = Prepare(type, request);
     if (!prepared.job) {
         if (!prepared.reply.empty()) FHost.ExecuteScript(prepared.reply);
@@ -236,7 +237,9 @@ TDownloadApi::Prepared TDownloadApi::HandleDownloadOperation(const TPageFunction
     rules.errorDebugLine = "OUTER EXCEPTION in HandleDownloadOperation: ";
     return {RequestAnswer(
                 request, fn,
-                [this](const TRequestReader& reader, const std::string& callbackId) { return SaveData(reader, callbackId); },
+                [this](const TRequestReader& reader, const std::string& callbackId) {
+                    return SaveData(reader, callbackId);
+                },
                 rules),
             {}};
 }
@@ -244,7 +247,7 @@ TDownloadApi::Prepared TDownloadApi::HandleDownloadOperation(const TPageFunction
 std::string TDownloadApi::SaveData(const TRequestReader& reader, const std::string& callbackId) {
     const std::string data = reader.Text("data");
     const std::string filename = reader.Has("filename") ? reader.Text("filename") : std::string("download.bin");
-    std::string folder = reader.Text("path");  // the page's, until a dialog chooses one
+    std::string folder = reader.Text("path"); // the page's, until a dialog chooses one
     const bool overwrite = reader.ReadBoolean("overwrite", false);
     if (data.empty() || filename.empty()) return ResultFailure(callbackId, kMissingParameters);
 
@@ -258,7 +261,7 @@ std::string TDownloadApi::SaveData(const TRequestReader& reader, const std::stri
     if (folder.empty()) {
         const std::optional<std::string> chosen = FDialogs.SelectFolder();
         if (!chosen || chosen->empty()) return ResultFailure(callbackId, "Download cancelled by user");
-        folder = *chosen;  // native already: a "\" in it is part of a name
+        folder = *chosen; // native already: a "\" in it is part of a name
     } else {
         folder = NativePath(folder);
     }
@@ -328,8 +331,9 @@ std::string FetchReply(const std::string& callbackId, const std::string& url, st
         },
         &cancel);
     if (response.status != 200)
-        return GuardedCall(callbackId, {TScriptLiteral::Null(), TScriptLiteral::Text("HTTP " + std::to_string(response.status) +
-                                                                                     ": " + response.statusText)});
+        return GuardedCall(
+            callbackId, {TScriptLiteral::Null(),
+                         TScriptLiteral::Text("HTTP " + std::to_string(response.status) + ": " + response.statusText)});
     // Base64 needs no escaping in a script string, so the text is written
     // straight into the script: one copy of a large body.
     const std::string head = "if (window." + callbackId + ") {   window." + callbackId + "(\"";
@@ -408,7 +412,7 @@ struct BatchPlan {
     bool overwrite = false;
     std::int64_t timeout = 0;
     bool stopOnError = false;
-    std::optional<std::string> unreadable;  // the error of the element after the last one read
+    std::optional<std::string> unreadable; // the error of the element after the last one read
 };
 
 std::string RunBatch(const BatchPlan& plan, const ScriptSink& emit, THttpCancel& cancel) {
@@ -446,7 +450,8 @@ std::string RunBatch(const BatchPlan& plan, const ScriptSink& emit, THttpCancel&
         writer.EndObject();
         if (!outcome.success && plan.stopOnError) {
             writer.EndArray();
-            return ValueReply(plan.callbackId, TScriptLiteral::Raw(std::string(results.GetString(), results.GetSize())));
+            return ValueReply(plan.callbackId,
+                              TScriptLiteral::Raw(std::string(results.GetString(), results.GetSize())));
         }
 
         ++completed;

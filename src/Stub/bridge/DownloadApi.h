@@ -91,7 +91,7 @@ private:
 
     IUserDialogs& FDialogs;
     const std::string FAppFolder;
-    TTransferRunner FRunner;  // last: it goes first, while the rest still exists
+    TTransferRunner FRunner; // last: it goes first, while the rest still exists
 };
 
 } // namespace tessaloom

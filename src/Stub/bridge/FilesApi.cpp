@@ -84,20 +84,20 @@ TFilesApi::TFilesApi(IBridgeHost& host, std::string appFolder, const TMemoryFile
     : TApiModule(host), FAppFolder(std::move(appFolder)), FStore(store) {}
 
 const TPageHandlers<TFilesApi::Handler>& TFilesApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::Files, {
-        {PageFunction("web.files.fileExists"), &TFilesApi::FileExists},
-        {PageFunction("web.files.writeTextFile"), &TFilesApi::WriteTextFile},
-        {PageFunction("web.files.readTextFile"), &TFilesApi::ReadTextFile},
-        {PageFunction("web.files.deleteFile"), &TFilesApi::DeleteFile},
-        {PageFunction("web.files.fileErase"), &TFilesApi::FileErase},
-        {PageFunction("web.files.fileCopy"), &TFilesApi::FileCopy},
-        {PageFunction("web.files.fileRename"), &TFilesApi::FileRename},
-        {PageFunction("web.files.fileSize"), &TFilesApi::FileSize},
-        {PageFunction("web.files.extractFile"), &TFilesApi::ExtractFileFromVFS},
-    });
+    static const TPageHandlers<Handler> handlers(
+        ApiModule::Files, {
+                              {PageFunction("web.files.fileExists"), &TFilesApi::FileExists},
+                              {PageFunction("web.files.writeTextFile"), &TFilesApi::WriteTextFile},
+                              {PageFunction("web.files.readTextFile"), &TFilesApi::ReadTextFile},
+                              {PageFunction("web.files.deleteFile"), &TFilesApi::DeleteFile},
+                              {PageFunction("web.files.fileErase"), &TFilesApi::FileErase},
+                              {PageFunction("web.files.fileCopy"), &TFilesApi::FileCopy},
+                              {PageFunction("web.files.fileRename"), &TFilesApi::FileRename},
+                              {PageFunction("web.files.fileSize"), &TFilesApi::FileSize},
+                              {PageFunction("web.files.extractFile"), &TFilesApi::ExtractFileFromVFS},
+                          });
     return handlers;
 }
-
 
 std::string TFilesApi::Resolve(std::string_view path) const { return ResolveAppPath(path, FAppFolder); }
 
@@ -141,48 +141,45 @@ void TFilesApi::FileErase(const TPageFunction& fn, const rapidjson::Value& reque
 
 void TFilesApi::RemoveFile(const TPageFunction& fn, const rapidjson::Value& request, std::string_view member,
                            std::string_view stillThereText) {
-    Answer(fn, request,
-           [this, member, stillThereText](const TRequestReader& reader, const std::string& id) {
-               const std::string path = Resolve(reader.Text(member));
-               if (!IsFile(path)) return FailureReply(id, ReplyFamily::Boolean, "File not found: " + path);
-               std::error_code ec;
-               fs::remove(path, ec);
-               if (ec) ThrowSystemError(ec);
-               if (IsFile(path)) return FailureReply(id, ReplyFamily::Boolean, stillThereText);
-               return BooleanReply(id, true);
-           });
+    Answer(fn, request, [this, member, stillThereText](const TRequestReader& reader, const std::string& id) {
+        const std::string path = Resolve(reader.Text(member));
+        if (!IsFile(path)) return FailureReply(id, ReplyFamily::Boolean, "File not found: " + path);
+        std::error_code ec;
+        fs::remove(path, ec);
+        if (ec) ThrowSystemError(ec);
+        if (IsFile(path)) return FailureReply(id, ReplyFamily::Boolean, stillThereText);
+        return BooleanReply(id, true);
+    });
 }
 
 void TFilesApi::FileCopy(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request,
-           [this](const TRequestReader& reader, const std::string& id) {
-               const std::string source = Resolve(reader.Text("sourceFile"));
-               const std::string destination = Resolve(reader.Text("destinationFile"));
-               if (!IsFile(source)) return FailureReply(id, ReplyFamily::Boolean, "Source file not found: " + source);
-               RefuseSpecialFile(destination);
-               CreateParentFolders(destination);
-               // A copy onto the source itself is refused by the library
-               // rather than truncating the one file both names mean.
-               std::error_code ec;
-               fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
-               if (ec) ThrowSystemError(ec);
-               if (!IsFile(destination)) return FailureReply(id, ReplyFamily::Boolean, "File copy verification failed");
-               return BooleanReply(id, true);
-           });
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
+        const std::string source = Resolve(reader.Text("sourceFile"));
+        const std::string destination = Resolve(reader.Text("destinationFile"));
+        if (!IsFile(source)) return FailureReply(id, ReplyFamily::Boolean, "Source file not found: " + source);
+        RefuseSpecialFile(destination);
+        CreateParentFolders(destination);
+        // A copy onto the source itself is refused by the library
+        // rather than truncating the one file both names mean.
+        std::error_code ec;
+        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
+        if (ec) ThrowSystemError(ec);
+        if (!IsFile(destination)) return FailureReply(id, ReplyFamily::Boolean, "File copy verification failed");
+        return BooleanReply(id, true);
+    });
 }
 
 void TFilesApi::FileRename(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request,
-           [this](const TRequestReader& reader, const std::string& id) {
-               const std::string from = Resolve(reader.Text("oldFileName"));
-               const std::string to = Resolve(reader.Text("newFileName"));
-               if (!IsFile(from)) return FailureReply(id, ReplyFamily::Boolean, "Source file not found: " + from);
-               CreateParentFolders(to);
-               MoveFile(from, to);
-               if (!IsFile(to) || IsOccupied(from))
-                   return FailureReply(id, ReplyFamily::Boolean, "File rename verification failed");
-               return BooleanReply(id, true);
-           });
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
+        const std::string from = Resolve(reader.Text("oldFileName"));
+        const std::string to = Resolve(reader.Text("newFileName"));
+        if (!IsFile(from)) return FailureReply(id, ReplyFamily::Boolean, "Source file not found: " + from);
+        CreateParentFolders(to);
+        MoveFile(from, to);
+        if (!IsFile(to) || IsOccupied(from))
+            return FailureReply(id, ReplyFamily::Boolean, "File rename verification failed");
+        return BooleanReply(id, true);
+    });
 }
 
 void TFilesApi::FileSize(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -199,30 +196,28 @@ void TFilesApi::FileSize(const TPageFunction& fn, const rapidjson::Value& reques
 }
 
 void TFilesApi::ExtractFileFromVFS(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request,
-           [this](const TRequestReader& reader, const std::string& id) {
-               const std::string source = reader.Text("sourceFile");
-               std::string target = ReplaceChar(reader.Text("targetFile"), '\\', '/');
-               const std::optional<MemoryFile> file = FStore.FindMemoryFile(source);
-               if (!file) return FailureReply(id, ReplyFamily::ResultObject, "File not found in VFS: " + source);
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
+        const std::string source = reader.Text("sourceFile");
+        std::string target = ReplaceChar(reader.Text("targetFile"), '\\', '/');
+        const std::optional<MemoryFile> file = FStore.FindMemoryFile(source);
+        if (!file) return FailureReply(id, ReplyFamily::ResultObject, "File not found in VFS: " + source);
 
-               // The target is joined to the application folder when it is
-               // relative, and otherwise taken as written ("." and ".." are
-               // left to the file system).
-               if (Trim(target).empty() || target.find('\0') != std::string::npos)
-                   throw TBridgeError("Invalid characters in path");
-               if (target.front() != '/') {
-                   std::string joined = FAppFolder;
-                   if (!joined.empty() && joined.back() != '/') joined += '/';
-                   target = joined + target;
-               }
-               CreateParentFolders(target);
-               // Text and binary entries alike hold the file's bytes as packaged.
-               WriteWholeFile(target, {}, file->bytes.view());
-               if (!IsFile(target))
-                   return FailureReply(id, ReplyFamily::ResultObject, "File extraction verification failed");
-               return SuccessObjectReply(id);
-           });
+        // The target is joined to the application folder when it is
+        // relative, and otherwise taken as written ("." and ".." are
+        // left to the file system).
+        if (Trim(target).empty() || target.find('\0') != std::string::npos)
+            throw TBridgeError("Invalid characters in path");
+        if (target.front() != '/') {
+            std::string joined = FAppFolder;
+            if (!joined.empty() && joined.back() != '/') joined += '/';
+            target = joined + target;
+        }
+        CreateParentFolders(target);
+        // Text and binary entries alike hold the file's bytes as packaged.
+        WriteWholeFile(target, {}, file->bytes.view());
+        if (!IsFile(target)) return FailureReply(id, ReplyFamily::ResultObject, "File extraction verification failed");
+        return SuccessObjectReply(id);
+    });
 }
 
 } // namespace tessaloom

@@ -11,9 +11,9 @@
 namespace tessaloom {
 
 struct HttpGetResult {
-    long status = 0;          // of the final response, after redirects
-    std::string statusText;   // its reason phrase ("Not Found")
-    std::string contentType;  // its Content-Type as sent, empty when absent
+    long status = 0;         // of the final response, after redirects
+    std::string statusText;  // its reason phrase ("Not Found")
+    std::string contentType; // its Content-Type as sent, empty when absent
 };
 
 // Receives the body of a final 200 response as it arrives. It may raise an

@@ -27,20 +27,34 @@ std::vector<std::string_view> SplitList(std::string_view list) {
 
 std::string_view ModuleName(ApiModule module) {
     switch (module) {
-        case ApiModule::Shell: return "shell";
-        case ApiModule::System: return "system";
-        case ApiModule::Directory: return "directory";
-        case ApiModule::Variables: return "variables";
-        case ApiModule::Files: return "files";
-        case ApiModule::Downloads: return "downloads";
-        case ApiModule::App: return "app";
-        case ApiModule::Window: return "window";
-        case ApiModule::Browser: return "browser";
-        case ApiModule::Styles: return "styles";
-        case ApiModule::Dialogs: return "dialogs";
-        case ApiModule::Registry: return "registry";
-        case ApiModule::Menus: return "menus";
-        case ApiModule::Count: break;
+        case ApiModule::Shell:
+            return "shell";
+        case ApiModule::System:
+            return "system";
+        case ApiModule::Directory:
+            return "directory";
+        case ApiModule::Variables:
+            return "variables";
+        case ApiModule::Files:
+            return "files";
+        case ApiModule::Downloads:
+            return "downloads";
+        case ApiModule::App:
+            return "app";
+        case ApiModule::Window:
+            return "window";
+        case ApiModule::Browser:
+            return "browser";
+        case ApiModule::Styles:
+            return "styles";
+        case ApiModule::Dialogs:
+            return "dialogs";
+        case ApiModule::Registry:
+            return "registry";
+        case ApiModule::Menus:
+            return "menus";
+        case ApiModule::Count:
+            break;
     }
     return "?";
 }
@@ -49,18 +63,25 @@ std::string_view ModuleName(ApiModule module) {
 struct TFamilyText {
     std::string_view success;
     std::string_view failure;
-    std::string_view type;  // TypeScript type of the success value
+    std::string_view type; // TypeScript type of the success value
 };
 
 TFamilyText FamilyText(ReplyFamily family) {
     switch (family) {
-        case ReplyFamily::Boolean: return {"`true`", "`false`", "boolean"};
-        case ReplyFamily::ValueOrNull: return {"the value", "`null`", "string | null"};
-        case ReplyFamily::Text: return {"the text", "`\"\"`", "string"};
-        case ReplyFamily::Number: return {"the number", "`-1`", "number"};
-        case ReplyFamily::Array: return {"the array", "`[]`", "unknown[]"};
-        case ReplyFamily::ResultObject: return {"`{success: true, ...}`", "`{success: false, error}`", "object"};
-        case ReplyFamily::Status: return {"`true` and the result", "`false`", "string | boolean"};
+        case ReplyFamily::Boolean:
+            return {"`true`", "`false`", "boolean"};
+        case ReplyFamily::ValueOrNull:
+            return {"the value", "`null`", "string | null"};
+        case ReplyFamily::Text:
+            return {"the text", "`\"\"`", "string"};
+        case ReplyFamily::Number:
+            return {"the number", "`-1`", "number"};
+        case ReplyFamily::Array:
+            return {"the array", "`[]`", "unknown[]"};
+        case ReplyFamily::ResultObject:
+            return {"`{success: true, ...}`", "`{success: false, error}`", "object"};
+        case ReplyFamily::Status:
+            return {"`true` and the result", "`false`", "string | boolean"};
     }
     return {};
 }
@@ -82,20 +103,30 @@ std::string_view MemberType(const TPageMember& member) {
 // The Promise's value, as a TypeScript type.
 std::string_view ResolvedType(const TPageFunction& fn) {
     switch (fn.shape) {
-        case TShape::Close: return "true";
-        case TShape::DirectoryGetter: return "string";
-        default: break;
+        case TShape::Close:
+            return "true";
+        case TShape::DirectoryGetter:
+            return "string";
+        default:
+            break;
     }
     switch (fn.settle) {
-        case TSettle::ResultObject: return "{ success: true; [member: string]: unknown }";
-        case TSettle::DataOrError: return "string";
+        case TSettle::ResultObject:
+            return "{ success: true; [member: string]: unknown }";
+        case TSettle::DataOrError:
+            return "string";
         case TSettle::ListOrError:
-        case TSettle::JsonList: return "unknown[]";
-        case TSettle::ParsedObject: return "Record<string, unknown>";
+        case TSettle::JsonList:
+            return "unknown[]";
+        case TSettle::ParsedObject:
+            return "Record<string, unknown>";
         case TSettle::SuccessOrTrue:
-        case TSettle::SuccessResult: return "unknown";
-        case TSettle::SplitArgs: return "string[]";
-        case TSettle::ResolveLast: break;
+        case TSettle::SuccessResult:
+            return "unknown";
+        case TSettle::SplitArgs:
+            return "string[]";
+        case TSettle::ResolveLast:
+            break;
     }
     if (fn.shape == TShape::DownloadBatch) return "unknown[]";
     return fn.family ? FamilyText(*fn.family).type : "unknown";
@@ -107,27 +138,34 @@ std::string SettleText(const TPageFunction& fn) {
     const std::string first = params.empty() ? std::string() : Cat({"`", params.front(), "`"});
     const std::string last = params.empty() ? std::string() : Cat({"`", params.back(), "`"});
     switch (fn.shape) {
-        case TShape::Close: return "Resolves with `true` as soon as the message is posted; the host answers nothing.";
+        case TShape::Close:
+            return "Resolves with `true` as soon as the message is posted; the host answers nothing.";
         case TShape::DirectoryGetter:
             return Cat({"Resolves with the folder, ending in \"/\"; rejects with \"", fn.failureText,
-                        "\" when the host answers `null`. The answer goes to the fixed global `window.", CallbackPrefix(fn),
-                        "`, so of overlapping calls only the last one settles."});
+                        "\" when the host answers `null`. The answer goes to the fixed global `window.",
+                        CallbackPrefix(fn), "`, so of overlapping calls only the last one settles."});
         case TShape::DownloadBatch:
-            return Cat({"Resolves with ", first, "; `options.onProgress(completed, total, current)` is called while "
+            return Cat({"Resolves with ", first,
+                        "; `options.onProgress(completed, total, current)` is called while "
                         "the downloads run."});
-        default: break;
+        default:
+            break;
     }
     switch (fn.settle) {
-        case TSettle::ResolveLast: return Cat({"Resolves with ", last, "; never rejects."});
+        case TSettle::ResolveLast:
+            return Cat({"Resolves with ", last, "; never rejects."});
         case TSettle::ResultObject:
-            return Cat({"Resolves with ", first, " when its `success` is true; otherwise rejects with its `error` "
+            return Cat({"Resolves with ", first,
+                        " when its `success` is true; otherwise rejects with its `error` "
                         "(\"Unknown error occurred\" when there is no result)."});
         case TSettle::DataOrError:
             return Cat({"Resolves with ", first, "; rejects with ", last, " when that is not empty."});
         case TSettle::ListOrError:
-            return Cat({"Resolves with ", first, " (`[]` when missing); rejects with ", last, " when that is not empty."});
+            return Cat(
+                {"Resolves with ", first, " (`[]` when missing); rejects with ", last, " when that is not empty."});
         case TSettle::ParsedObject:
-            return Cat({"Resolves with the object ", first, "; rejects with \"", fn.failureText, "\" when there is none."});
+            return Cat(
+                {"Resolves with the object ", first, "; rejects with \"", fn.failureText, "\" when there is none."});
         case TSettle::SuccessOrTrue:
             return Cat({"Resolves with ", last, " (or `true`) when ", first, " is true; otherwise rejects with ", last,
                         " or \"", fn.failureText, "\"."});
@@ -168,22 +206,23 @@ void AddMarkdownFunction(std::string& out, const TPageFunction& fn) {
     if (!fn.members.empty()) {
         out += "| Argument | Sent as | Default | Required |\n|---|---|---|---|\n";
         for (const TPageMember& member : fn.members) {
-            const std::string argument = FromParameter(member) ? std::string(member.property)
-                                                               : Cat({"options.", member.property});
+            const std::string argument =
+                FromParameter(member) ? std::string(member.property) : Cat({"options.", member.property});
             const std::string defaultText =
                 member.source == TMemberSource::Plain
                     ? std::string("(left out)")
                     : Cat({"`", Cell(member.defaultLiteral), "`",
                            member.source == TMemberSource::UnlessUndefined ? " when undefined" : ""});
-            out += Cat({"| `", argument, "` | `", member.name, "` | ", defaultText, " | ",
-                        member.required ? "yes" : "", " |\n"});
+            out += Cat({"| `", argument, "` | `", member.name, "` | ", defaultText, " | ", member.required ? "yes" : "",
+                        " |\n"});
         }
         out += "\n";
     }
     out += SettleText(fn) + "\n\n";
     if (fn.family && fn.shape != TShape::DirectoryGetter) {
         const TFamilyText family = FamilyText(*fn.family);
-        out += Cat({"Host answer: ", family.success, " on success, ", family.failure, " with the error message on failure"});
+        out += Cat(
+            {"Host answer: ", family.success, " on success, ", family.failure, " with the error message on failure"});
         out += HasRequired(fn) ? "; \"Missing required parameters\" when a required argument is empty.\n\n" : ".\n\n";
     } else if (fn.module) {
         out += "Host answer: not served yet; the Promise does not settle.\n\n";
@@ -232,7 +271,8 @@ std::string PageApiMarkdown() {
         for (const TPageFunction& fn : PageFunctions())
             if (fn.section == section.section) AddMarkdownFunction(out, fn);
         if (!section.pageEvent.empty())
-            out += Cat({"Page event: set `window.web.events.", section.pageEvent, "` to a function (null at first).\n\n"});
+            out +=
+                Cat({"Page event: set `window.web.events.", section.pageEvent, "` to a function (null at first).\n\n"});
     }
     out.pop_back();
     return out;

@@ -21,9 +21,9 @@ constexpr TSectionInfo kSections[] = {
     {TPageSection::Styles, "// Style Management API Functions", {}},
 };
 
-constexpr std::string_view kNamespaces[] = {"dialogs", "files",    "directory", "shell",    "system",
-                                            "window",  "variables", "registry", "appMenu", "trayMenu",
-                                            "app",     "browser",  "events",    "styles"};
+constexpr std::string_view kNamespaces[] = {"dialogs", "files",     "directory", "shell",   "system",
+                                            "window",  "variables", "registry",  "appMenu", "trayMenu",
+                                            "app",     "browser",   "events",    "styles"};
 
 // The generator writes the sections in table order, so a function out of its
 // section's place would split the section in two.

@@ -19,27 +19,27 @@ namespace tessaloom {
 
 // The handler modules that requests are routed to, one per API area.
 enum class ApiModule : std::size_t {
-    Shell,      // web.shell.*
-    System,     // web.system.*
-    Directory,  // web.directory.* and the plain directory getters
-    Variables,  // web.variables.*
-    Files,      // web.files.* except the transfers
-    Downloads,  // web.files.download, downloadFromUrl, fetchToBase64, downloadBatch
-    App,        // web.app.*
-    Window,     // web.window.*, and the web.app functions that act on the main window
-    Browser,    // web.browser.*
-    Styles,     // web.styles.*
-    Dialogs,    // web.dialogs.*
-    Registry,   // web.registry.*
-    Menus,      // web.appMenu.*, web.trayMenu.*
+    Shell,     // web.shell.*
+    System,    // web.system.*
+    Directory, // web.directory.* and the plain directory getters
+    Variables, // web.variables.*
+    Files,     // web.files.* except the transfers
+    Downloads, // web.files.download, downloadFromUrl, fetchToBase64, downloadBatch
+    App,       // web.app.*
+    Window,    // web.window.*, and the web.app functions that act on the main window
+    Browser,   // web.browser.*
+    Styles,    // web.styles.*
+    Dialogs,   // web.dialogs.*
+    Registry,  // web.registry.*
+    Menus,     // web.appMenu.*, web.trayMenu.*
     Count
 };
 
 // How a message member takes its value from the caller's arguments.
 enum class TMemberSource {
-    Or,               // x || D: D replaces every false value (0, "", false, null, undefined)
-    UnlessUndefined,  // x !== undefined ? x : D: false and 0 pass through, only a missing value gives D
-    Plain,            // x: a missing value leaves the member out of the JSON text
+    Or,              // x || D: D replaces every false value (0, "", false, null, undefined)
+    UnlessUndefined, // x !== undefined ? x : D: false and 0 pass through, only a missing value gives D
+    Plain,           // x: a missing value leaves the member out of the JSON text
 };
 
 // Where the value is read: a property of the options object, or a parameter
@@ -47,12 +47,12 @@ enum class TMemberSource {
 enum class TArgument { Options, Parameter };
 
 struct TPageMember {
-    std::string_view name;  // the member of the JSON message
+    std::string_view name; // the member of the JSON message
     TMemberSource source = TMemberSource::Plain;
     TArgument argument = TArgument::Options;
-    std::string_view property;        // what is read, see TArgument
-    std::string_view defaultLiteral;  // a script literal; empty for Plain
-    bool required = false;            // the host answers "Missing required parameters" when it reads as empty text
+    std::string_view property;       // what is read, see TArgument
+    std::string_view defaultLiteral; // a script literal; empty for Plain
+    bool required = false;           // the host answers "Missing required parameters" when it reads as empty text
 };
 
 // The members of one message, in message order. A fixed capacity keeps the
@@ -78,12 +78,12 @@ private:
 
 // The overall form of a function's script.
 enum class TShape {
-    Request,          // fresh callback identifier, JSON message, callbackId right after type
-    Dialog,           // like Request, with options defaulted to {} and callbackId as the last member
-    GuardedRequest,   // like Request, but rejects instead of posting when the webview object is missing
-    DownloadBatch,    // like Request, plus a progress callback the host calls while it downloads
-    DirectoryGetter,  // fixed global callback and a plain message
-    Close,            // plain message, resolved at once: the host answers nothing
+    Request,         // fresh callback identifier, JSON message, callbackId right after type
+    Dialog,          // like Request, with options defaulted to {} and callbackId as the last member
+    GuardedRequest,  // like Request, but rejects instead of posting when the webview object is missing
+    DownloadBatch,   // like Request, plus a progress callback the host calls while it downloads
+    DirectoryGetter, // fixed global callback and a plain message
+    Close,           // plain message, resolved at once: the host answers nothing
 };
 
 // How the reply callback of a request settles its Promise.
@@ -100,24 +100,36 @@ enum class TSettle {
 };
 
 // The groups the script is written in, each under a comment of its own.
-enum class TPageSection { Dialogs, Files, Directory, System, Window, Variables, Registry, AppMenu, TrayMenu, App, Styles };
+enum class TPageSection {
+    Dialogs,
+    Files,
+    Directory,
+    System,
+    Window,
+    Variables,
+    Registry,
+    AppMenu,
+    TrayMenu,
+    App,
+    Styles
+};
 
 struct TSectionInfo {
     TPageSection section;
     std::string_view comment;
-    std::string_view pageEvent;  // the events handler the page may set, null at first; empty for none
+    std::string_view pageEvent; // the events handler the page may set, null at first; empty for none
     bool closeQueryListener = false;
 };
 
 struct TPageFunction {
-    std::string_view type;  // "web.<namespace>.<name>": the message type, and where the function lives
+    std::string_view type; // "web.<namespace>.<name>": the message type, and where the function lives
     TPageSection section;
-    std::string_view params;  // the script parameter list
+    std::string_view params; // the script parameter list
     TShape shape;
-    std::string_view callbackParams;  // parameters of the reply callback
+    std::string_view callbackParams; // parameters of the reply callback
     TSettle settle = TSettle::ResolveLast;
-    TMemberList members{};  // message members after type and callbackId
-    std::string_view failureText{};  // rejection text of directory getters, getSysInfo, setVar, createMenu
+    TMemberList members{};          // message members after type and callbackId
+    std::string_view failureText{}; // rejection text of directory getters, getSysInfo, setVar, createMenu
     // The module answering it; none for what the dispatcher does itself (closing).
     std::optional<ApiModule> module{};
     // The argument shapes of its answers, where a handler fixes them.
@@ -206,19 +218,20 @@ constexpr TPageFunction Failing(TPageFunction fn, std::string_view failureText) 
     return fn;
 }
 constexpr TPageFunction DirectoryGetter(std::string_view type, std::string_view failureText) {
-    return {type, Directory, "", TShape::DirectoryGetter, "result", ResolveLast, {}, failureText, M::Directory,
-            F::ValueOrNull};
+    return {type, Directory,   "",           TShape::DirectoryGetter, "result", ResolveLast,
+            {},   failureText, M::Directory, F::ValueOrNull};
 }
 
 inline constexpr TPageFunction kFunctions[] = {
-    Shaped(TShape::Dialog, Request("web.dialogs.saveFile", Dialogs, "options", "filePath", M::Dialogs,
-                           {OptionOr("title", "\"Save File\""), OptionOr("fileName", kEmptyText),
-                            OptionOr("fileTypes", "\"All Files|*.*\""), OptionUnlessUndefined("overwritePrompt", "true")})),
+    Shaped(TShape::Dialog,
+           Request("web.dialogs.saveFile", Dialogs, "options", "filePath", M::Dialogs,
+                   {OptionOr("title", "\"Save File\""), OptionOr("fileName", kEmptyText),
+                    OptionOr("fileTypes", "\"All Files|*.*\""), OptionUnlessUndefined("overwritePrompt", "true")})),
     Shaped(TShape::Dialog, Request("web.dialogs.openFile", Dialogs, "options", "filePath", M::Dialogs,
-                           {OptionOr("title", "\"Open File\""), OptionOr("fileName", kEmptyText),
-                            OptionOr("fileTypes", "\"All Files|*.*\"")})),
+                                   {OptionOr("title", "\"Open File\""), OptionOr("fileName", kEmptyText),
+                                    OptionOr("fileTypes", "\"All Files|*.*\"")})),
     Shaped(TShape::Dialog, Request("web.dialogs.selectFolder", Dialogs, "options", "folderPath", M::Dialogs,
-                           {OptionOr("title", "\"Select Folder\"")})),
+                                   {OptionOr("title", "\"Select Folder\"")})),
 
     Answered(Request("web.files.extractFile", Files, "options", "result", M::Files,
                      {Required(OptionOr("sourceFile", kEmptyText)), Required(OptionOr("targetFile", kEmptyText))},
@@ -257,12 +270,12 @@ inline constexpr TPageFunction kFunctions[] = {
                       kTimeout, kHeaders},
                      DataOrError),
              F::ValueOrNull),
-    Answered(Shaped(TShape::DownloadBatch,
-                    Request("web.files.downloadBatch", Files, "options", "results", M::Downloads,
-                            {Plain("progressCallbackId", A::Parameter, "progressCallbackId"), OptionOr("downloads", "[]"),
-                             kNoOverwrite, OptionOr("parallel", "3"), kTimeout,
-                             OptionUnlessUndefined("stopOnError", "false")})),
-             F::Array),
+    Answered(
+        Shaped(TShape::DownloadBatch, Request("web.files.downloadBatch", Files, "options", "results", M::Downloads,
+                                              {Plain("progressCallbackId", A::Parameter, "progressCallbackId"),
+                                               OptionOr("downloads", "[]"), kNoOverwrite, OptionOr("parallel", "3"),
+                                               kTimeout, OptionUnlessUndefined("stopOnError", "false")})),
+        F::Array),
 
     DirectoryGetter("web.directory.getUserDesktopDir", "Failed to get desktop directory"),
     DirectoryGetter("web.directory.getAppExeDir", "Failed to get application executable directory"),
@@ -299,16 +312,17 @@ inline constexpr TPageFunction kFunctions[] = {
     Answered(Request("web.window.setTitle", Window, "options", "success", M::Window, {OptionOr("title", kEmptyText)}),
              F::Boolean),
     Answered(Request("web.window.getSize", Window, "", "size", M::Window), F::ValueOrNull),
-    Answered(Request("web.window.setSize", Window, "options", "success", M::Window,
-                     {OptionOr("top", "0"), OptionOr("left", "0"), OptionOr("width", "800"), OptionOr("height", "600")}),
-             F::Boolean),
+    Answered(
+        Request("web.window.setSize", Window, "options", "success", M::Window,
+                {OptionOr("top", "0"), OptionOr("left", "0"), OptionOr("width", "800"), OptionOr("height", "600")}),
+        F::Boolean),
     Answered(Request("web.window.getState", Window, "", "state", M::Window), F::Text),
     Answered(Request("web.window.setState", Window, "options", "success", M::Window, {OptionOr("state", "\"normal\"")}),
              F::Boolean),
     Answered(Request("web.window.getBorder", Window, "", "border", M::Window), F::Text),
-    Answered(Request("web.window.setBorder", Window, "options", "success", M::Window,
-                     {OptionOr("border", "\"sizeable\"")}),
-             F::Boolean),
+    Answered(
+        Request("web.window.setBorder", Window, "options", "success", M::Window, {OptionOr("border", "\"sizeable\"")}),
+        F::Boolean),
     Answered(Request("web.window.getRoundedCorners", Window, "", "corners", M::Window), F::Text),
     Answered(Request("web.window.setRoundedCorners", Window, "options", "success", M::Window,
                      {OptionOr("corners", "\"off\"")}),
@@ -340,9 +354,10 @@ inline constexpr TPageFunction kFunctions[] = {
     Answered(Request("web.registry.readValue", Registry, "options", "_ok, value", M::Registry,
                      {kRootKey, kKeyPath, kValueName}),
              F::Status),
-    Answered(Request("web.registry.writeValue", Registry, "options", "_ok, success", M::Registry,
-                     {kRootKey, kKeyPath, kValueName, OptionOr("value", kEmptyText), OptionOr("valueType", "\"string\"")}),
-             F::Status),
+    Answered(
+        Request("web.registry.writeValue", Registry, "options", "_ok, success", M::Registry,
+                {kRootKey, kKeyPath, kValueName, OptionOr("value", kEmptyText), OptionOr("valueType", "\"string\"")}),
+        F::Status),
     Answered(Request("web.registry.deleteValue", Registry, "options", "_ok, success", M::Registry,
                      {kRootKey, kKeyPath, kValueName}),
              F::Status),

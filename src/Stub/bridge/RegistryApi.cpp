@@ -47,12 +47,17 @@ std::optional<T> Found(const TRegistryResult<T>& result) {
 
 std::string_view TypeDescription(TRegistryType type) {
     switch (type) {
-        case TRegistryType::DWord: return "a 32-bit number";
-        case TRegistryType::QWord: return "a 64-bit number";
-        case TRegistryType::Binary: return "binary data";
-        case TRegistryType::MultiString: return "a list of strings";
+        case TRegistryType::DWord:
+            return "a 32-bit number";
+        case TRegistryType::QWord:
+            return "a 64-bit number";
+        case TRegistryType::Binary:
+            return "binary data";
+        case TRegistryType::MultiString:
+            return "a list of strings";
         case TRegistryType::String:
-        case TRegistryType::ExpandString: break;
+        case TRegistryType::ExpandString:
+            break;
     }
     return "text";
 }
@@ -76,68 +81,89 @@ std::string NormalizeLineEnds(std::string_view text) {
 TRegistryApi::TRegistryApi(IBridgeHost& host, IRegistry& registry) : TApiModule(host), FRegistry(registry) {}
 
 const TPageHandlers<TRegistryApi::Handler>& TRegistryApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::Registry, {
-        {PageFunction("web.registry.readValue"), &TRegistryApi::ReadValue},
-        {PageFunction("web.registry.writeValue"), &TRegistryApi::WriteValue},
-        {PageFunction("web.registry.deleteValue"), &TRegistryApi::DeleteValue},
-        {PageFunction("web.registry.keyExists"), &TRegistryApi::KeyExists},
-        {PageFunction("web.registry.deleteKey"), &TRegistryApi::DeleteKey},
-        {PageFunction("web.registry.valueExists"), &TRegistryApi::ValueExists},
-    });
+    static const TPageHandlers<Handler> handlers(
+        ApiModule::Registry, {
+                                 {PageFunction("web.registry.readValue"), &TRegistryApi::ReadValue},
+                                 {PageFunction("web.registry.writeValue"), &TRegistryApi::WriteValue},
+                                 {PageFunction("web.registry.deleteValue"), &TRegistryApi::DeleteValue},
+                                 {PageFunction("web.registry.keyExists"), &TRegistryApi::KeyExists},
+                                 {PageFunction("web.registry.deleteKey"), &TRegistryApi::DeleteKey},
+                                 {PageFunction("web.registry.valueExists"), &TRegistryApi::ValueExists},
+                             });
     return handlers;
 }
 
 void TRegistryApi::ReadValue(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
-        const TTarget target = ReadTarget(reader, true);
-        const auto found = Found(FRegistry.ReadValue(target.key, target.name));
-        if (!found || !*found) return StatusReply(id, TScriptLiteral::Text(""));
-        const TRegistryValue& value = **found;
-        // Expandable strings are given as stored, their variables unexpanded.
-        if (!value.IsText())
-            return FailureReply(id, ReplyFamily::Status,
-                                std::string(kReadFailed) + "the value \"" + target.name + "\" holds " +
-                                    std::string(TypeDescription(value.Type())) + ", not a string");
-        return StatusReply(id, TScriptLiteral::Text(NormalizeLineEnds(value.Text())));
-    }, kRules);
+    Answer(
+        fn, request,
+        [this](const TRequestReader& reader, const std::string& id) {
+            const TTarget target = ReadTarget(reader, true);
+            const auto found = Found(FRegistry.ReadValue(target.key, target.name));
+            if (!found || !*found) return StatusReply(id, TScriptLiteral::Text(""));
+            const TRegistryValue& value = **found;
+            // Expandable strings are given as stored, their variables unexpanded.
+            if (!value.IsText())
+                return FailureReply(id, ReplyFamily::Status,
+                                    std::string(kReadFailed) + "the value \"" + target.name + "\" holds " +
+                                        std::string(TypeDescription(value.Type())) + ", not a string");
+            return StatusReply(id, TScriptLiteral::Text(NormalizeLineEnds(value.Text())));
+        },
+        kRules);
 }
 
 void TRegistryApi::WriteValue(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
-        const TTarget target = ReadTarget(reader, true);
-        const bool written =
-            Found(FRegistry.WriteValue(target.key, target.name, TRegistryValue::String(reader.ReadText("value")))).has_value();
-        return StatusReply(id, TScriptLiteral::Boolean(written));
-    }, kRules);
+    Answer(
+        fn, request,
+        [this](const TRequestReader& reader, const std::string& id) {
+            const TTarget target = ReadTarget(reader, true);
+            const bool written =
+                Found(FRegistry.WriteValue(target.key, target.name, TRegistryValue::String(reader.ReadText("value"))))
+                    .has_value();
+            return StatusReply(id, TScriptLiteral::Boolean(written));
+        },
+        kRules);
 }
 
 void TRegistryApi::DeleteValue(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
-        const TTarget target = ReadTarget(reader, true);
-        return StatusReply(id, TScriptLiteral::Boolean(Found(FRegistry.DeleteValue(target.key, target.name)).value_or(false)));
-    }, kRules);
+    Answer(
+        fn, request,
+        [this](const TRequestReader& reader, const std::string& id) {
+            const TTarget target = ReadTarget(reader, true);
+            return StatusReply(
+                id, TScriptLiteral::Boolean(Found(FRegistry.DeleteValue(target.key, target.name)).value_or(false)));
+        },
+        kRules);
 }
 
 void TRegistryApi::KeyExists(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
-        const TTarget target = ReadTarget(reader, false);
-        return StatusReply(id, TScriptLiteral::Boolean(Found(FRegistry.KeyExists(target.key)).value_or(false)));
-    }, kRules);
+    Answer(
+        fn, request,
+        [this](const TRequestReader& reader, const std::string& id) {
+            const TTarget target = ReadTarget(reader, false);
+            return StatusReply(id, TScriptLiteral::Boolean(Found(FRegistry.KeyExists(target.key)).value_or(false)));
+        },
+        kRules);
 }
 
 void TRegistryApi::DeleteKey(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
-        const TTarget target = ReadTarget(reader, false);
-        return StatusReply(id, TScriptLiteral::Boolean(Found(FRegistry.DeleteKey(target.key)).value_or(false)));
-    }, kRules);
+    Answer(
+        fn, request,
+        [this](const TRequestReader& reader, const std::string& id) {
+            const TTarget target = ReadTarget(reader, false);
+            return StatusReply(id, TScriptLiteral::Boolean(Found(FRegistry.DeleteKey(target.key)).value_or(false)));
+        },
+        kRules);
 }
 
 void TRegistryApi::ValueExists(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
-        const TTarget target = ReadTarget(reader, true);
-        const auto found = Found(FRegistry.ReadValue(target.key, target.name));
-        return StatusReply(id, TScriptLiteral::Boolean(found && found->has_value()));
-    }, kRules);
+    Answer(
+        fn, request,
+        [this](const TRequestReader& reader, const std::string& id) {
+            const TTarget target = ReadTarget(reader, true);
+            const auto found = Found(FRegistry.ReadValue(target.key, target.name));
+            return StatusReply(id, TScriptLiteral::Boolean(found && found->has_value()));
+        },
+        kRules);
 }
 
 } // namespace tessaloom

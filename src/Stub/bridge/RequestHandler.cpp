@@ -17,7 +17,7 @@ std::string CallbackIdOf(const rapidjson::Value& request, const TAnswerRules& ru
     try {
         return reader.ReadText("callbackId");
     } catch (...) {
-        return {};  // not text: no name to answer
+        return {}; // not text: no name to answer
     }
 }
 
@@ -27,17 +27,18 @@ std::string RequestAnswer(const rapidjson::Value& request, const TPageFunction& 
                           const TAnswerRules& rules) noexcept {
     const ReplyFamily family = fn.family.value_or(ReplyFamily::Boolean);
     const auto failure = [&](const std::string& callbackId, std::string_view message) {
-        return rules.failure != nullptr ? rules.failure(callbackId, message) : FailureReply(callbackId, family, message);
+        return rules.failure != nullptr ? rules.failure(callbackId, message)
+                                        : FailureReply(callbackId, family, message);
     };
     try {
         const std::string callbackId = CallbackIdOf(request, rules);
         if (callbackId.empty()) return {};
         try {
             const TRequestReader reader(request);
-            const bool missing =
-                rules.checkRequired &&
-                std::any_of(fn.members.begin(), fn.members.end(),
-                            [&](const TPageMember& member) { return member.required && reader.Text(member.name).empty(); });
+            const bool missing = rules.checkRequired &&
+                                 std::any_of(fn.members.begin(), fn.members.end(), [&](const TPageMember& member) {
+                                     return member.required && reader.Text(member.name).empty();
+                                 });
             return missing ? FailureReply(callbackId, family, kMissingParameters) : work(reader, callbackId);
         } catch (...) {
             const std::string message = CurrentErrorText();
@@ -51,8 +52,8 @@ std::string RequestAnswer(const rapidjson::Value& request, const TPageFunction& 
     }
 }
 
-void AnswerRequest(IBridgeHost& host, const rapidjson::Value& request, const TPageFunction& fn,
-                   const RequestWork& work, const TAnswerRules& rules) noexcept {
+void AnswerRequest(IBridgeHost& host, const rapidjson::Value& request, const TPageFunction& fn, const RequestWork& work,
+                   const TAnswerRules& rules) noexcept {
     std::string script = RequestAnswer(request, fn, work, rules);
     if (script.empty()) return;
     try {

@@ -47,8 +47,8 @@ std::string RequestAnswer(const rapidjson::Value& request, const TPageFunction& 
                           const TAnswerRules& rules = {}) noexcept;
 
 // RequestAnswer, run through the host.
-void AnswerRequest(IBridgeHost& host, const rapidjson::Value& request, const TPageFunction& fn,
-                   const RequestWork& work, const TAnswerRules& rules = {}) noexcept;
+void AnswerRequest(IBridgeHost& host, const rapidjson::Value& request, const TPageFunction& fn, const RequestWork& work,
+                   const TAnswerRules& rules = {}) noexcept;
 
 // What every handler module has: the host it answers through.
 class TModuleBase : public IApiNamespace {

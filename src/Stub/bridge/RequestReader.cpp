@@ -18,9 +18,7 @@ namespace {
 // stack. Numbers as strings: the text read gives a number's literal text.
 constexpr unsigned kRequestParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
-std::string_view StringOf(const rapidjson::Value& value) {
-    return {value.GetString(), value.GetStringLength()};
-}
+std::string_view StringOf(const rapidjson::Value& value) { return {value.GetString(), value.GetStringLength()}; }
 
 [[noreturn]] void Fail(std::string_view name, std::string_view what) {
     throw TBridgeError("Member \"" + std::string(name) + "\" " + std::string(what));
@@ -57,9 +55,9 @@ bool ToInteger(std::string_view text, std::int64_t& value) {
     if (ec == std::errc::result_out_of_range || !IsNumberSyntax(text)) return false;
     double real = 0;
     auto [realPtr, realEc] = std::from_chars(text.data(), end, real);
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (realEc != std::errc() || realPtr != end || !std::isfinite(real) || real != std::trunc(real) ||
-        real < -kLimit || real >= kLimit)
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (realEc != std::errc() || realPtr != end || !std::isfinite(real) || real != std::trunc(real) || real < -kLimit ||
+        real >= kLimit)
         return false;
     value = static_cast<std::int64_t>(real);
     return true;
@@ -89,7 +87,7 @@ std::string_view ReplaceLoneSurrogateEscapes(std::string_view text, std::string&
     for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at)) {
         const std::optional<unsigned> unit = EscapedUnit(text, at);
         if (!unit) {
-            at += 2;  // a one-character escape, "\\" included
+            at += 2; // a one-character escape, "\\" included
             continue;
         }
         if (IsHighSurrogate(*unit)) {
@@ -136,20 +134,25 @@ std::string TRequestReader::Text(std::string_view name) const {
     const rapidjson::Value* value = Find(name);
     if (value == nullptr) return {};
     switch (value->GetType()) {
-    case rapidjson::kStringType: return std::string(StringOf(*value));  // numbers included
-    case rapidjson::kTrueType: return "true";
-    case rapidjson::kFalseType: return "false";
-    case rapidjson::kNullType: return "null";
-    case rapidjson::kNumberType: {
-        // Only in a document parsed without literal number text: written
-        // back the way a JSON writer writes it.
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        value->Accept(writer);
-        return std::string(buffer.GetString(), buffer.GetSize());
-    }
-    case rapidjson::kArrayType:
-    case rapidjson::kObjectType: return {};
+        case rapidjson::kStringType:
+            return std::string(StringOf(*value)); // numbers included
+        case rapidjson::kTrueType:
+            return "true";
+        case rapidjson::kFalseType:
+            return "false";
+        case rapidjson::kNullType:
+            return "null";
+        case rapidjson::kNumberType: {
+            // Only in a document parsed without literal number text: written
+            // back the way a JSON writer writes it.
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            value->Accept(writer);
+            return std::string(buffer.GetString(), buffer.GetSize());
+        }
+        case rapidjson::kArrayType:
+        case rapidjson::kObjectType:
+            return {};
     }
     return {};
 }

@@ -57,7 +57,9 @@ std::string BuildReply(std::string_view callbackId, const Arguments& arguments) 
 
 TScriptLiteral ArrayLiteral(const std::vector<TScriptLiteral>& items, std::string_view separator) {
     return TScriptLiteral::Raw(
-        '[' + Joined(items, [](std::string& out, const TScriptLiteral& item) { out += item.Script(); }, separator) +
+        '[' +
+        Joined(
+            items, [](std::string& out, const TScriptLiteral& item) { out += item.Script(); }, separator) +
         ']');
 }
 
@@ -83,16 +85,22 @@ std::string ReplyScript(std::string_view callbackId, const std::vector<TScriptLi
 std::string FailureReply(std::string_view callbackId, ReplyFamily family, std::string_view message) {
     const TScriptLiteral text = TScriptLiteral::Text(message);
     switch (family) {
-    case ReplyFamily::Boolean:
-    case ReplyFamily::Status: return ReplyScript(callbackId, {TScriptLiteral::Boolean(false), text});
-    case ReplyFamily::ValueOrNull: return ReplyScript(callbackId, {TScriptLiteral::Null(), text});
-    case ReplyFamily::Text: return ReplyScript(callbackId, {TScriptLiteral::Text(""), text});
-    case ReplyFamily::Number: return ReplyScript(callbackId, {TScriptLiteral::Integer(-1), text});
-    case ReplyFamily::Array: return ReplyScript(callbackId, {ArrayLiteral({}), text});
-    case ReplyFamily::ResultObject:
-        return ReplyScript(callbackId, {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)}, {"error", text}})});
+        case ReplyFamily::Boolean:
+        case ReplyFamily::Status:
+            return ReplyScript(callbackId, {TScriptLiteral::Boolean(false), text});
+        case ReplyFamily::ValueOrNull:
+            return ReplyScript(callbackId, {TScriptLiteral::Null(), text});
+        case ReplyFamily::Text:
+            return ReplyScript(callbackId, {TScriptLiteral::Text(""), text});
+        case ReplyFamily::Number:
+            return ReplyScript(callbackId, {TScriptLiteral::Integer(-1), text});
+        case ReplyFamily::Array:
+            return ReplyScript(callbackId, {ArrayLiteral({}), text});
+        case ReplyFamily::ResultObject:
+            return ReplyScript(callbackId,
+                               {ObjectLiteral({{"success", TScriptLiteral::Boolean(false)}, {"error", text}})});
     }
-    return ReplyScript(callbackId, {TScriptLiteral::Null(), text});  // not reached: every family is handled above
+    return ReplyScript(callbackId, {TScriptLiteral::Null(), text}); // not reached: every family is handled above
 }
 
 std::string BooleanReply(std::string_view callbackId, bool value) {

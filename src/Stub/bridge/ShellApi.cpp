@@ -57,7 +57,7 @@ std::string_view WithoutCutCharacter(std::string_view bytes) {
     const std::size_t size = bytes.size();
     for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
         const auto byte = static_cast<unsigned char>(bytes[size - back]);
-        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        if ((byte & 0xC0) == 0x80) continue; // a continuation byte: look further back
         const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
         return length > back ? bytes.substr(0, size - back) : bytes;
     }
@@ -121,7 +121,10 @@ bool IsProgram(const fs::path& path) {
     char head[4] = {};
     file.read(head, sizeof head);
     const std::string_view start(head, static_cast<std::size_t>(file.gcount()));
-    return start.starts_with("\x7F" "ELF") || start.starts_with("#!");
+    return start.starts_with(
+               "\x7F"
+               "ELF") ||
+           start.starts_with("#!");
 }
 
 // Where a missing path went wrong: the file, or a folder on its way.
@@ -215,38 +218,65 @@ std::string CommandOutputText(TCapturedOutput captured, std::size_t maxOutputByt
 
 std::string ExecuteFailureText(TLaunchCode code) {
     switch (code) {
-        case TLaunchCode::OutOfResources: return "The system is out of memory or resources";
-        case TLaunchCode::FileNotFound: return "The specified file was not found";
-        case TLaunchCode::PathNotFound: return "The specified path was not found";
-        case TLaunchCode::AccessDenied: return "Access to the file is denied";
-        case TLaunchCode::OutOfMemory: return "There was not enough memory to complete the operation";
-        case TLaunchCode::BadFormat: return "The executable file is invalid or corrupt";
-        case TLaunchCode::SharingViolation: return "A sharing violation occurred";
-        case TLaunchCode::AssociationIncomplete: return "The file name association is incomplete or invalid";
-        case TLaunchCode::DdeTimeout: return "The DDE transaction could not be completed due to timeout";
-        case TLaunchCode::DdeFailed: return "The DDE transaction failed";
-        case TLaunchCode::DdeBusy: return "The DDE transaction could not be completed";
-        case TLaunchCode::NoAssociation: return "There is no application associated with the given file name extension";
-        case TLaunchCode::DllNotFound: return "The specified DLL was not found";
-        default: return "Unknown error occurred (code: " + std::to_string(static_cast<int>(code)) + ")";
+        case TLaunchCode::OutOfResources:
+            return "The system is out of memory or resources";
+        case TLaunchCode::FileNotFound:
+            return "The specified file was not found";
+        case TLaunchCode::PathNotFound:
+            return "The specified path was not found";
+        case TLaunchCode::AccessDenied:
+            return "Access to the file is denied";
+        case TLaunchCode::OutOfMemory:
+            return "There was not enough memory to complete the operation";
+        case TLaunchCode::BadFormat:
+            return "The executable file is invalid or corrupt";
+        case TLaunchCode::SharingViolation:
+            return "A sharing violation occurred";
+        case TLaunchCode::AssociationIncomplete:
+            return "The file name association is incomplete or invalid";
+        case TLaunchCode::DdeTimeout:
+            return "The DDE transaction could not be completed due to timeout";
+        case TLaunchCode::DdeFailed:
+            return "The DDE transaction failed";
+        case TLaunchCode::DdeBusy:
+            return "The DDE transaction could not be completed";
+        case TLaunchCode::NoAssociation:
+            return "There is no application associated with the given file name extension";
+        case TLaunchCode::DllNotFound:
+            return "The specified DLL was not found";
+        default:
+            return "Unknown error occurred (code: " + std::to_string(static_cast<int>(code)) + ")";
     }
 }
 
 std::string ShowInExplorerFailureText(TLaunchCode code) {
     switch (code) {
-        case TLaunchCode::OutOfResources: return "The system is out of memory or resources";
-        case TLaunchCode::FileNotFound: return "Windows Explorer was not found";
-        case TLaunchCode::PathNotFound: return "The specified path was not found";
-        case TLaunchCode::AccessDenied: return "Access to the path is denied";
-        case TLaunchCode::OutOfMemory: return "Not enough memory to complete the operation";
-        case TLaunchCode::BadFormat: return "Windows Explorer executable is invalid or corrupt";
-        case TLaunchCode::SharingViolation: return "A sharing violation occurred";
-        case TLaunchCode::AssociationIncomplete: return "File association is incomplete or invalid";
-        case TLaunchCode::DdeTimeout: return "The DDE transaction timed out";
-        case TLaunchCode::DdeFailed: return "The DDE transaction failed";
-        case TLaunchCode::DdeBusy: return "The DDE transaction could not be completed";
-        case TLaunchCode::DllNotFound: return "Required DLL was not found";
-        default: return "Failed to show in Explorer (code: " + std::to_string(static_cast<int>(code)) + ")";
+        case TLaunchCode::OutOfResources:
+            return "The system is out of memory or resources";
+        case TLaunchCode::FileNotFound:
+            return "Windows Explorer was not found";
+        case TLaunchCode::PathNotFound:
+            return "The specified path was not found";
+        case TLaunchCode::AccessDenied:
+            return "Access to the path is denied";
+        case TLaunchCode::OutOfMemory:
+            return "Not enough memory to complete the operation";
+        case TLaunchCode::BadFormat:
+            return "Windows Explorer executable is invalid or corrupt";
+        case TLaunchCode::SharingViolation:
+            return "A sharing violation occurred";
+        case TLaunchCode::AssociationIncomplete:
+            return "File association is incomplete or invalid";
+        case TLaunchCode::DdeTimeout:
+            return "The DDE transaction timed out";
+        case TLaunchCode::DdeFailed:
+            return "The DDE transaction failed";
+        case TLaunchCode::DdeBusy:
+            return "The DDE transaction could not be completed";
+        case TLaunchCode::DllNotFound:
+            return "Required DLL was not found";
+        default:
+            return "Failed to show in Explorer (code: " + std::to_string(static_cast<int>(code)) + ")";
     }
 }
 
@@ -266,18 +296,18 @@ std::vector<std::string> TerminalCommand(const std::string& command, std::int64_
 
 // ---- the module ----
 
-TShellApi::TShellApi(IBridgeHost& host, IMainThreadQueue& mainThread, IDesktopLauncher& launcher,
-                     TCaptureLimits limits)
+TShellApi::TShellApi(IBridgeHost& host, IMainThreadQueue& mainThread, IDesktopLauncher& launcher, TCaptureLimits limits)
     : TModuleBase(host), FMainThread(mainThread), FLauncher(launcher), FLimits(limits) {}
 
 TShellApi::~TShellApi() { StopThread(); }
 
 const TPageHandlers<TShellApi::Handler>& TShellApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::Shell, {
-        {PageFunction("web.shell.command"), &TShellApi::Command},
-        {PageFunction("web.shell.execute"), &TShellApi::Execute},
-        {PageFunction("web.shell.showInExplorer"), &TShellApi::ShowInExplorer},
-    });
+    static const TPageHandlers<Handler> handlers(
+        ApiModule::Shell, {
+                              {PageFunction("web.shell.command"), &TShellApi::Command},
+                              {PageFunction("web.shell.execute"), &TShellApi::Execute},
+                              {PageFunction("web.shell.showInExplorer"), &TShellApi::ShowInExplorer},
+                          });
     return handlers;
 }
 
@@ -361,7 +391,8 @@ void TShellApi::StopThread() noexcept {
 TShellApi::Prepared TShellApi::Command(const TPageFunction& fn, const rapidjson::Value& request) {
     Prepared prepared;
     prepared.reply = RequestAnswer(
-        request, fn, [&](const TRequestReader& reader, const std::string& callbackId) -> std::string {
+        request, fn,
+        [&](const TRequestReader& reader, const std::string& callbackId) -> std::string {
             if (!reader.Has("command")) return CommandFailure(callbackId, "Missing command parameter");
             const std::string command = reader.Text("command");
             const std::string workingDir = PagePath(reader.Text("workingDir"));

@@ -38,7 +38,7 @@ std::string CutToCapacity(std::string_view text, std::size_t capacity) {
     while (end < text.size()) {
         const auto lead = static_cast<unsigned char>(text[end]);
         const std::size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        const std::size_t needed = bytes == 4 ? 2 : 1;  // characters beyond U+FFFF take a surrogate pair
+        const std::size_t needed = bytes == 4 ? 2 : 1; // characters beyond U+FFFF take a surrogate pair
         if (units + needed > capacity) break;
         units += needed;
         end = std::min(text.size(), end + bytes);
@@ -60,25 +60,25 @@ TSystemApi::TSystemApi(IBridgeHost& host, INotifier& notifier, std::string appTi
 TSystemApi::~TSystemApi() { FNotifier.SetClickHandler({}); }
 
 const TPageHandlers<TSystemApi::Handler>& TSystemApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::System, {
-        {PageFunction("web.system.notification"), &TSystemApi::Notification},
-        {PageFunction("web.system.getSysInfo"), &TSystemApi::GetSysInfo},
-    });
+    static const TPageHandlers<Handler> handlers(
+        ApiModule::System, {
+                               {PageFunction("web.system.notification"), &TSystemApi::Notification},
+                               {PageFunction("web.system.getSysInfo"), &TSystemApi::GetSysInfo},
+                           });
     return handlers;
 }
 
 void TSystemApi::Notification(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader& reader, const std::string& id) {
-            const std::string name = reader.Text("name");
-            const std::string title = reader.Text("title");
-            // Nothing to show, and nothing a click could report.
-            if (name.empty() || title.empty()) return BooleanReply(id, false);
-            if (!ShowToastNotification(title, reader.Text("body"), name)) return NotShown(id, {});
-            return ReplyScript(id, {TScriptLiteral::Boolean(true), TScriptLiteral::Boolean(true)});
-        },
-        {.failure = NotShown, .defaultCallbackId = kDefaultNotificationCallback});
+    Answer(fn, request,
+           [this](const TRequestReader& reader, const std::string& id) {
+               const std::string name = reader.Text("name");
+               const std::string title = reader.Text("title");
+               // Nothing to show, and nothing a click could report.
+               if (name.empty() || title.empty()) return BooleanReply(id, false);
+               if (!ShowToastNotification(title, reader.Text("body"), name)) return NotShown(id, {});
+               return ReplyScript(id, {TScriptLiteral::Boolean(true), TScriptLiteral::Boolean(true)});
+           },
+           {.failure = NotShown, .defaultCallbackId = kDefaultNotificationCallback});
 }
 
 bool TSystemApi::ShowToastNotification(const std::string& title, const std::string& body, const std::string& name) {
@@ -103,14 +103,13 @@ void TSystemApi::NotificationClicked() {
 }
 
 void TSystemApi::GetSysInfo(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(
-        fn, request,
-        [this](const TRequestReader&, const std::string& id) {
-            TSystemInfo info(FSources, FDeviceIdCache);
-            // JSON text is a valid script expression: the page receives an object.
-            return ValueReply(id, TScriptLiteral::Raw(info.GetSystemInfoJSON()));
-        },
-        {.failure = NoSystemInfo});
+    Answer(fn, request,
+           [this](const TRequestReader&, const std::string& id) {
+               TSystemInfo info(FSources, FDeviceIdCache);
+               // JSON text is a valid script expression: the page receives an object.
+               return ValueReply(id, TScriptLiteral::Raw(info.GetSystemInfoJSON()));
+           },
+           {.failure = NoSystemInfo});
 }
 
 } // namespace tessaloom

@@ -127,15 +127,15 @@ std::optional<std::uint64_t> MemInfoKilobytes(std::string_view text, std::string
 // The processor families by their Windows architecture codes, which pages
 // compare, and the system type text that goes with each.
 struct TArchitecture {
-    std::string_view machinePrefix;  // uname's hardware name starts with it
+    std::string_view machinePrefix; // uname's hardware name starts with it
     int code;
     std::string_view systemType;
 };
 constexpr TArchitecture kArchitectures[] = {
-    {"x86_64", 9, "x64-based PC"},   {"aarch64", 12, "ARM64-based PC"}, {"arm64", 12, "ARM64-based PC"},
-    {"arm", 5, "ARM-based PC"},      {"ia64", 6, "Itanium-based PC"},   {"i386", 0, "X86-based PC"},
-    {"i486", 0, "X86-based PC"},     {"i586", 0, "X86-based PC"},       {"i686", 0, "X86-based PC"},
-    {"mips", 1, "MIPS-based PC"},    {"alpha", 2, "Alpha-based PC"},    {"ppc", 3, "PowerPC-based PC"},
+    {"x86_64", 9, "x64-based PC"}, {"aarch64", 12, "ARM64-based PC"}, {"arm64", 12, "ARM64-based PC"},
+    {"arm", 5, "ARM-based PC"},    {"ia64", 6, "Itanium-based PC"},   {"i386", 0, "X86-based PC"},
+    {"i486", 0, "X86-based PC"},   {"i586", 0, "X86-based PC"},       {"i686", 0, "X86-based PC"},
+    {"mips", 1, "MIPS-based PC"},  {"alpha", 2, "Alpha-based PC"},    {"ppc", 3, "PowerPC-based PC"},
 };
 
 const TArchitecture* FindArchitecture(std::string_view machine) {
@@ -194,8 +194,7 @@ TDeviceIdCache& TDeviceIdCache::Process() {
     return cache;
 }
 
-TSystemInfo::TSystemInfo(TSystemSources sources, TDeviceIdCache& cache)
-    : FSources(std::move(sources)), FCache(cache) {}
+TSystemInfo::TSystemInfo(TSystemSources sources, TDeviceIdCache& cache) : FSources(std::move(sources)), FCache(cache) {}
 
 std::string TSystemInfo::GenerateUniqueID(const std::vector<std::string>& values) {
     std::string joined;

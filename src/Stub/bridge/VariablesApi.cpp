@@ -10,13 +10,13 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace tessaloom {
@@ -80,14 +80,15 @@ TVariablesApi::TVariablesApi(IBridgeHost& host, std::string appFolder)
     : TApiModule(host), FAppFolder(std::move(appFolder)) {}
 
 const TPageHandlers<TVariablesApi::Handler>& TVariablesApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::Variables, {
-        {PageFunction("web.variables.setVar"), &TVariablesApi::SetVar},
-        {PageFunction("web.variables.getVar"), &TVariablesApi::GetVar},
-        {PageFunction("web.variables.getAllVars"), &TVariablesApi::GetAllVars},
-        {PageFunction("web.variables.saveVariables"), &TVariablesApi::SaveVariables},
-        {PageFunction("web.variables.loadVariables"), &TVariablesApi::LoadVariables},
-        {PageFunction("web.variables.clearVariables"), &TVariablesApi::ClearVariables},
-    });
+    static const TPageHandlers<Handler> handlers(
+        ApiModule::Variables, {
+                                  {PageFunction("web.variables.setVar"), &TVariablesApi::SetVar},
+                                  {PageFunction("web.variables.getVar"), &TVariablesApi::GetVar},
+                                  {PageFunction("web.variables.getAllVars"), &TVariablesApi::GetAllVars},
+                                  {PageFunction("web.variables.saveVariables"), &TVariablesApi::SaveVariables},
+                                  {PageFunction("web.variables.loadVariables"), &TVariablesApi::LoadVariables},
+                                  {PageFunction("web.variables.clearVariables"), &TVariablesApi::ClearVariables},
+                              });
     return handlers;
 }
 
@@ -99,11 +100,10 @@ void TVariablesApi::SetVar(const TPageFunction& fn, const rapidjson::Value& requ
 }
 
 void TVariablesApi::GetVar(const TPageFunction& fn, const rapidjson::Value& request) {
-    Answer(fn, request,
-           [this](const TRequestReader& reader, const std::string& id) {
-               const auto it = FVariables.find(reader.Text("varName"));
-               return it == FVariables.end() ? NullReply(id) : TextReply(id, it->second);
-           });
+    Answer(fn, request, [this](const TRequestReader& reader, const std::string& id) {
+        const auto it = FVariables.find(reader.Text("varName"));
+        return it == FVariables.end() ? NullReply(id) : TextReply(id, it->second);
+    });
 }
 
 void TVariablesApi::GetAllVars(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -165,8 +165,8 @@ void TVariablesApi::LoadVariables(const TPageFunction& fn, const rapidjson::Valu
         if (!fs::is_regular_file(path, ec))
             return FailureReply(id, ReplyFamily::Boolean, "Variable file not found: " + path);
         const std::size_t applied = ApplyVariablesFile(ReadWholeFile(path));
-        return ReplyScript(id, {TScriptLiteral::Boolean(true),
-                                TScriptLiteral::Text(std::to_string(applied) + " variables loaded")});
+        return ReplyScript(
+            id, {TScriptLiteral::Boolean(true), TScriptLiteral::Text(std::to_string(applied) + " variables loaded")});
     });
 }
 

@@ -19,9 +19,12 @@ constexpr std::pair<std::string_view, TWindowState> kStates[] = {
 };
 
 constexpr std::pair<std::string_view, TBorderStyle> kBorders[] = {
-    {"none", TBorderStyle::None},         {"single", TBorderStyle::Single},
-    {"sizeable", TBorderStyle::Sizeable}, {"dialog", TBorderStyle::Dialog},
-    {"toolwindow", TBorderStyle::ToolWindow}, {"sizetoolwindow", TBorderStyle::SizeToolWindow},
+    {"none", TBorderStyle::None},
+    {"single", TBorderStyle::Single},
+    {"sizeable", TBorderStyle::Sizeable},
+    {"dialog", TBorderStyle::Dialog},
+    {"toolwindow", TBorderStyle::ToolWindow},
+    {"sizetoolwindow", TBorderStyle::SizeToolWindow},
 };
 
 constexpr std::pair<std::string_view, TCornerPreference> kCorners[] = {
@@ -81,24 +84,25 @@ std::string_view NameOf(TBorderStyle style) { return NameIn(kBorders, style, "si
 std::string_view NameOf(TCornerPreference preference) { return NameIn(kCorners, preference, "default"); }
 
 const TPageHandlers<TWindowApi::Handler>& TWindowApi::Handlers() {
-    static const TPageHandlers<Handler> handlers(ApiModule::Window, {
-        {PageFunction("web.window.getTitle"), &TWindowApi::GetTitle},
-        {PageFunction("web.window.setTitle"), &TWindowApi::SetTitle},
-        {PageFunction("web.window.getSize"), &TWindowApi::GetSize},
-        {PageFunction("web.window.setSize"), &TWindowApi::SetSize},
-        {PageFunction("web.window.getState"), &TWindowApi::GetState},
-        {PageFunction("web.window.setState"), &TWindowApi::SetState},
-        {PageFunction("web.window.getBorder"), &TWindowApi::GetBorder},
-        {PageFunction("web.window.setBorder"), &TWindowApi::SetBorder},
-        {PageFunction("web.window.getRoundedCorners"), &TWindowApi::GetRoundedCorners},
-        {PageFunction("web.window.setRoundedCorners"), &TWindowApi::SetRoundedCorners},
-        {PageFunction("web.app.windowMaximize"), &TWindowApi::WindowMaximize},
-        {PageFunction("web.app.windowMinimize"), &TWindowApi::WindowMinimize},
-        {PageFunction("web.app.windowRestore"), &TWindowApi::WindowRestore},
-        {PageFunction("web.app.enterFullScreen"), &TWindowApi::EnterFullScreen},
-        {PageFunction("web.app.exitFullScreen"), &TWindowApi::ExitFullScreen},
-        {PageFunction("web.app.isFullScreen"), &TWindowApi::IsFullScreen},
-    });
+    static const TPageHandlers<Handler> handlers(
+        ApiModule::Window, {
+                               {PageFunction("web.window.getTitle"), &TWindowApi::GetTitle},
+                               {PageFunction("web.window.setTitle"), &TWindowApi::SetTitle},
+                               {PageFunction("web.window.getSize"), &TWindowApi::GetSize},
+                               {PageFunction("web.window.setSize"), &TWindowApi::SetSize},
+                               {PageFunction("web.window.getState"), &TWindowApi::GetState},
+                               {PageFunction("web.window.setState"), &TWindowApi::SetState},
+                               {PageFunction("web.window.getBorder"), &TWindowApi::GetBorder},
+                               {PageFunction("web.window.setBorder"), &TWindowApi::SetBorder},
+                               {PageFunction("web.window.getRoundedCorners"), &TWindowApi::GetRoundedCorners},
+                               {PageFunction("web.window.setRoundedCorners"), &TWindowApi::SetRoundedCorners},
+                               {PageFunction("web.app.windowMaximize"), &TWindowApi::WindowMaximize},
+                               {PageFunction("web.app.windowMinimize"), &TWindowApi::WindowMinimize},
+                               {PageFunction("web.app.windowRestore"), &TWindowApi::WindowRestore},
+                               {PageFunction("web.app.enterFullScreen"), &TWindowApi::EnterFullScreen},
+                               {PageFunction("web.app.exitFullScreen"), &TWindowApi::ExitFullScreen},
+                               {PageFunction("web.app.isFullScreen"), &TWindowApi::IsFullScreen},
+                           });
     return handlers;
 }
 
@@ -120,7 +124,8 @@ void TWindowApi::GetTitle(const TPageFunction& fn, const rapidjson::Value& reque
 }
 
 void TWindowApi::SetTitle(const TPageFunction& fn, const rapidjson::Value& request) {
-    AnswerDone(fn, request, true, [this](const TRequestReader& reader) { FWindow.SetCaption(reader.ReadText("title")); });
+    AnswerDone(fn, request, true,
+               [this](const TRequestReader& reader) { FWindow.SetCaption(reader.ReadText("title")); });
 }
 
 void TWindowApi::GetSize(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -129,9 +134,9 @@ void TWindowApi::GetSize(const TPageFunction& fn, const rapidjson::Value& reques
         [this](const TRequestReader&, const std::string& id) {
             const TWindowBounds bounds = FWindow.Bounds();
             // Written as the page's object literal, not as text: the page gets an object.
-            const std::string size = "{\"top\": " + std::to_string(bounds.top) + ", \"left\": " +
-                                     std::to_string(bounds.left) + ", \"width\": " + std::to_string(bounds.width) +
-                                     ", \"height\": " + std::to_string(bounds.height) + "}";
+            const std::string size =
+                "{\"top\": " + std::to_string(bounds.top) + ", \"left\": " + std::to_string(bounds.left) +
+                ", \"width\": " + std::to_string(bounds.width) + ", \"height\": " + std::to_string(bounds.height) + "}";
             return ValueReply(id, TScriptLiteral::Raw(size));
         },
         WindowRules(NullFailure));

@@ -39,7 +39,8 @@ QWebEngineScript MainFrameScript(const QString& name, QWebEngineScript::Injectio
 
 // The origins as a script array literal.
 QString OriginsLiteral(const TAppOrigins& origins) {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(origins.Origins())).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(origins.Origins())).toJson(QJsonDocument::Compact));
 }
 
 // A renderer that ends again within this time is not restarted once more.
@@ -51,8 +52,7 @@ void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QSt
     if (DebugOutput::Enabled()) DebugOutput::Write(("Console: " + message).toStdString());
 }
 
-TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent)
-    : FSettings(std::move(settings)) {
+TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent) : FSettings(std::move(settings)) {
     InitHostResources();
     // Without a browser data folder of its own (a refused application id)
     // the page keeps nothing on disk.
@@ -63,14 +63,13 @@ TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent)
         FProfile->setPersistentStoragePath(FSettings.browserDataFolder);
         FProfile->setCachePath(FSettings.browserDataFolder + "/" + kBrowserCacheFolder);
     }
-    FProfile->setUrlRequestInterceptor(new TUrlInterceptor(FSettings.appOrigins, FSettings.serverSecret, FProfile.get()));
+    FProfile->setUrlRequestInterceptor(
+        new TUrlInterceptor(FSettings.appOrigins, FSettings.serverSecret, FProfile.get()));
 
     FPage = std::make_unique<TWebPage>(FProfile.get());
-    FBridge = new TPageBridge(
-        [this](const QString& origin, const QString& message, bool inlineReplies) {
-            return OnPageMessage(origin, message, inlineReplies);
-        },
-        this);
+    FBridge = new TPageBridge([this](const QString& origin, const QString& message,
+                                     bool inlineReplies) { return OnPageMessage(origin, message, inlineReplies); },
+                              this);
     FChannel = new QWebChannel(this);
     FChannel->registerObject(QStringLiteral("tessaloomBridge"), FBridge);
     // The channel lives in a script world of its own: no page global can
@@ -96,12 +95,13 @@ void TBrowserHost::InstallScripts() {
                            ResourceText(QStringLiteral(":/tessaloom/bridge_world.js")) + "\nTessaloomBridge();\n";
     // Each document checks its own origin as it is created, before any of its scripts ran.
     const QString pageApi = "if (" + origins + ".indexOf(window.location.origin) >= 0) {\n" +
-                            ResourceText(QStringLiteral(":/tessaloom/webview_shim.js")) + "\n" + FSettings.pageApiScript + "}\n";
-    FPage->scripts().insert(
-        MainFrameScript(QStringLiteral("bridge"), QWebEngineScript::DocumentCreation, bridge, QWebEngineScript::ApplicationWorld));
+                            ResourceText(QStringLiteral(":/tessaloom/webview_shim.js")) + "\n" +
+                            FSettings.pageApiScript + "}\n";
+    FPage->scripts().insert(MainFrameScript(QStringLiteral("bridge"), QWebEngineScript::DocumentCreation, bridge,
+                                            QWebEngineScript::ApplicationWorld));
     FPage->scripts().insert(MainFrameScript(QStringLiteral("web-api"), QWebEngineScript::DocumentCreation, pageApi));
-    FPage->scripts().insert(
-        MainFrameScript(QStringLiteral("javascript"), QWebEngineScript::DocumentCreation, FSettings.documentCreationScript));
+    FPage->scripts().insert(MainFrameScript(QStringLiteral("javascript"), QWebEngineScript::DocumentCreation,
+                                            FSettings.documentCreationScript));
     FPage->scripts().insert(
         MainFrameScript(QStringLiteral("dom-loaded"), QWebEngineScript::DocumentReady, FSettings.domLoadedScript));
 }
@@ -130,7 +130,7 @@ QStringList TBrowserHost::OnPageMessage(const QString& origin, const QString& me
         ~Pop() { stack.pop_back(); }
     } pop{FInlineReplies};
     emit webMessageReceived(message);
-    return std::move(FInlineReplies.back());  // taken before `pop` goes
+    return std::move(FInlineReplies.back()); // taken before `pop` goes
 }
 
 void TBrowserHost::Navigate(const QString& address) { FView->load(ToEngineUrl(address)); }

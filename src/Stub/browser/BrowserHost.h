@@ -31,9 +31,9 @@ struct BrowserSettings {
     QString browserDataFolder;
     double zoomFactor = 1.0;
     bool statusBar = false;
-    QString userAgent;     // set after the first completed navigation, when not empty
+    QString userAgent; // set after the first completed navigation, when not empty
     TAppOrigins appOrigins;
-    QByteArray serverSecret;  // the loopback server's, for the application's requests
+    QByteArray serverSecret; // the loopback server's, for the application's requests
     // The page API, created in documents of the application's origins only,
     // before the page's own scripts.
     QString pageApiScript;

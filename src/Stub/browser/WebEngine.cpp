@@ -32,7 +32,8 @@ bool IsWebServer(const QUrl& url) { return url.scheme() == "https" && url.host()
 
 } // namespace
 
-std::vector<std::string> PrepareWebEngine(const std::string& program, const std::string& browserArguments, int serverPort) {
+std::vector<std::string> PrepareWebEngine(const std::string& program, const std::string& browserArguments,
+                                          int serverPort) {
     if (geteuid() == 0 && qgetenv("QTWEBENGINE_DISABLE_SANDBOX") != "1") {
         // Chromium refuses to run its sandbox as root; say so rather than fail.
         std::fputs("tessaloom: running as root, the browser sandbox is switched off\n", stderr);
@@ -98,7 +99,8 @@ QString TAppOrigins::OriginOf(const QUrl& url) {
     if (url.host().isEmpty() || (scheme != "http" && scheme != "https")) return QStringLiteral("null");
     const int defaultPort = scheme == "https" ? 443 : 80;
     const int port = url.port(defaultPort);
-    return scheme + "://" + url.host(QUrl::FullyEncoded) + (port == defaultPort ? QString() : ":" + QString::number(port));
+    return scheme + "://" + url.host(QUrl::FullyEncoded) +
+           (port == defaultPort ? QString() : ":" + QString::number(port));
 }
 
 TUrlInterceptor::TUrlInterceptor(TAppOrigins origins, QByteArray secret, QObject* parent)
@@ -112,7 +114,8 @@ void TUrlInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
     // come from a document of the application.
     const QUrl initiator = info.initiator();
     if (!initiator.isEmpty() && !FOrigins.Contains(initiator)) {
-        DebugOutput::Write("Refused request for " + url.toString().toStdString() + " from " + initiator.toString().toStdString());
+        DebugOutput::Write("Refused request for " + url.toString().toStdString() + " from " +
+                           initiator.toString().toStdString());
         info.block(true);
         return;
     }

@@ -19,7 +19,8 @@ namespace tessaloom {
 // Must run before the application object exists: hands the browser switches
 // to the engine and maps the served host names to the server's port.
 // Returns the command line for the application object (the program first).
-std::vector<std::string> PrepareWebEngine(const std::string& program, const std::string& browserArguments, int serverPort);
+std::vector<std::string> PrepareWebEngine(const std::string& program, const std::string& browserArguments,
+                                          int serverPort);
 
 // True when the engine's helper process and resource files are installed.
 bool WebEngineRuntimePresent();

@@ -18,7 +18,8 @@ namespace {
 
 const char* const kHeadline = "WebView2 Runtime is required but not installed.";
 const char* const kExplanation1 = "This application requires the Microsoft Edge WebView2 Runtime to function.";
-const char* const kExplanation2 = "Click \"Download & Install\" to open the download page, or click \"Cancel\" to exit.";
+const char* const kExplanation2 =
+    "Click \"Download & Install\" to open the download page, or click \"Cancel\" to exit.";
 
 } // namespace
 
@@ -42,7 +43,8 @@ TWebView2InstallForm::TWebView2InstallForm(QWidget* parent) : QDialog(parent) {
     lblMessage->move(70, 20);
     lblMessage->adjustSize();
 
-    lblDownloadInfo = new QLabel(QString::fromUtf8(kExplanation1) + "\r\n\r\n" + QString::fromUtf8(kExplanation2), this);
+    lblDownloadInfo =
+        new QLabel(QString::fromUtf8(kExplanation1) + "\r\n\r\n" + QString::fromUtf8(kExplanation2), this);
     lblDownloadInfo->setGeometry(70, 50, 360, 75);
     lblDownloadInfo->setWordWrap(true);
     lblDownloadInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);

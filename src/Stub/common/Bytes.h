@@ -2,8 +2,8 @@
 // An immutable, shared byte buffer. The file store hands the same buffer to
 // every reader, so a file's bytes are held once however often it is served.
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string_view>
 

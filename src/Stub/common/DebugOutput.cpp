@@ -11,8 +11,7 @@ namespace {
 
 DebugOutput::Sink StandardErrorSinkFromEnvironment() {
     const char* flag = std::getenv("TESSALOOM_DEBUG");
-    if (flag == nullptr || std::strcmp(flag, "1") != 0)
-        return {};
+    if (flag == nullptr || std::strcmp(flag, "1") != 0) return {};
     return [](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
@@ -39,8 +38,7 @@ bool DebugOutput::Enabled() {
 
 void DebugOutput::Write(std::string_view line) {
     const std::lock_guard lock(SinkMutex());
-    if (auto& sink = CurrentSink())
-        sink(line);
+    if (auto& sink = CurrentSink()) sink(line);
 }
 
 DebugOutput::Sink DebugOutput::SetSink(Sink sink) {

@@ -4,11 +4,11 @@
 
 #include <openssl/evp.h>
 
+#include <locale.h>
+#include <wctype.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <locale.h>
-#include <wctype.h>
 
 namespace tessaloom {
 namespace {
@@ -34,12 +34,12 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
         length = 3;
         cp = b0 & 0x0F;
         if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;  // no surrogates
+        if (b0 == 0xED) hi = 0x9F; // no surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         length = 4;
         cp = b0 & 0x07;
         if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+        if (b0 == 0xF4) hi = 0x8F; // nothing above U+10FFFF
     } else {
         cp = kReplacement;
         return 1;
@@ -105,7 +105,7 @@ std::string FoldCase(std::string_view text) {
         char32_t cp;
         const std::size_t n = DecodeUtf8(text, i, cp);
         if (cp == kReplacement || Utf8Locale() == nullptr) {
-            key.append(text.substr(i, n));  // keep undecodable bytes as they are
+            key.append(text.substr(i, n)); // keep undecodable bytes as they are
         } else {
             AppendUtf8(key, static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), Utf8Locale())));
         }
@@ -124,7 +124,8 @@ std::string ToLowerAscii(std::string_view text) {
 }
 
 bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && ToLowerAscii(text.substr(text.size() - suffix.size())) == ToLowerAscii(suffix);
+    return text.size() >= suffix.size() &&
+           ToLowerAscii(text.substr(text.size() - suffix.size())) == ToLowerAscii(suffix);
 }
 
 std::string_view Trim(std::string_view text) {
@@ -198,7 +199,8 @@ std::u32string CodePoints(std::string_view text) {
         char32_t cp;
         const std::size_t n = DecodeUtf8(text, i, cp);
         if (cp == kReplacement && text.substr(i, n) != "\xEF\xBF\xBD") {
-            for (std::size_t k = 0; k < n; ++k) points += static_cast<char32_t>(0x110000 + static_cast<unsigned char>(text[i + k]));
+            for (std::size_t k = 0; k < n; ++k)
+                points += static_cast<char32_t>(0x110000 + static_cast<unsigned char>(text[i + k]));
         } else {
             points += cp;
         }
@@ -258,15 +260,15 @@ std::size_t Base64EncodedLength(std::size_t byteCount) {
 
 namespace {
 
-constexpr std::size_t kBase64BytesPerLine = 57;  // 76 characters
+constexpr std::size_t kBase64BytesPerLine = 57; // 76 characters
 
 // Appends the Base64 text of at most kBase64BytesPerLine * k bytes.
 void AppendBase64Block(std::string& out, std::string_view bytes) {
     const std::size_t start = out.size();
-    out.resize(start + (bytes.size() + 2) / 3 * 4 + 1);  // EVP_EncodeBlock writes a NUL
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + start),
-                                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                                        static_cast<int>(bytes.size()));
+    out.resize(start + (bytes.size() + 2) / 3 * 4 + 1); // EVP_EncodeBlock writes a NUL
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + start),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(start + static_cast<std::size_t>(written));
 }
 
@@ -300,7 +302,7 @@ std::string Base64Decode(std::string_view text) {
     // wrong with its text, which OpenSSL does not say.
     std::string digits;
     digits.reserve(text.size());
-    std::size_t padding = 0;  // "=" seen so far; only more "=" and blanks may follow
+    std::size_t padding = 0; // "=" seen so far; only more "=" and blanks may follow
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (IsBase64Blank(c)) continue;
@@ -319,7 +321,7 @@ std::string Base64Decode(std::string_view text) {
         throw THostError("the length (" + std::to_string(digits.size()) + ") is not a multiple of 4");
 
     std::string bytes(digits.size() / 4 * 3, '\0');
-    constexpr std::size_t kPiece = std::size_t{4} << 28;  // EVP lengths are int
+    constexpr std::size_t kPiece = std::size_t{4} << 28; // EVP lengths are int
     for (std::size_t i = 0; i < digits.size(); i += kPiece) {
         const std::size_t length = std::min(kPiece, digits.size() - i);
         EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data() + i / 4 * 3),
@@ -340,7 +342,8 @@ std::string PercentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+            HexDigitValue(text[i + 2]) >= 0) {
             out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {

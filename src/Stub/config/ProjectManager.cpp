@@ -7,7 +7,6 @@
 #include "content/ExeResources.h"
 #include "content/HTMLEncryption.h"
 
-
 #include <filesystem>
 #include <stdexcept>
 
@@ -33,9 +32,9 @@ const char* const kScriptEndOfBody =
     "// Press F11 for full screen.";
 
 // The plain members of "project", in the order they are copied.
-constexpr std::string_view kProjectOrder[] = {"appTitle", "titleType", "version", "guid", "contentHash",
-                                              "builder", "appCompileTime", "author", "company", "copyright",
-                                              "description", "website", "email", "homePage", "appIconFile"};
+constexpr std::string_view kProjectOrder[] = {"appTitle",    "titleType",      "version", "guid",     "contentHash",
+                                              "builder",     "appCompileTime", "author",  "company",  "copyright",
+                                              "description", "website",        "email",   "homePage", "appIconFile"};
 constexpr std::string_view kSections[] = {"window", "ui", "browser", "advanced", "compiler"};
 
 // The first member of that name (a repeated name counts once, first first).
@@ -79,20 +78,62 @@ std::vector<std::string> SplitLines(std::string_view text) {
 } // namespace
 
 TProjectItem::TProjectItem(const std::string& name, const std::string& version, const std::string& guid)
-    : FAppTitle(name), FVersion(version), FGUID(guid), FCompany("Your Company Name"), FAuthor("John Smith"),
-      FCopyright("\xC2\xA9 Your Company Name"), FWebsite("https://www.example.com"), FEmail("support@example.com"),
-      FWinWidth("900"), FWinHeight("500"), FWinTitle(name), FWinStayOnTop("False"), FWinShowMinBtn("True"),
-      FWinShowMaxBtn("True"), FWinResizable("True"), FWinFullScreen("False"), FWinFrameless("False"),
-      FUseTrayIcon("False"), FStyle("Charcoal Dark Slate"), FAppMargin("30"), FAutoPlay("False"),
-      FDisableWebSecurity("False"), FSaveUserWinPos("True"), FCenterWin("False"), FClearCache("False"),
-      FDelUserDataFolder("False"), FDeveloper("False"), FDisableAboutFrm("False"), FAllStyles("False"),
-      FAllLanguages("False"), FEscExit("False"), FMinToTrayOnClose("False"), FStartupBehavior("0"),
-      FUseShadow("False"), FShadowColor("$000C0C0C"), FShadowAlpha("200"), FShadowOffsetY("10"),
-      FShadowOffsetX("10"), FShadowBlur("5"), FPopupAction("4"), FTargetLanguage("English"),
-      FBrowserColorScheme("Auto"), FNoBranding("False"), FJavaScript(kScriptBeforeHead),
-      FJavaScript2(kScriptDomLoaded), FJavaScript3(kScriptEndOfBody), FContextMenu("1"), FTitleType("0"),
-      FOneInstance("False"), FWin32("True"), FWin64("True"), FUseStatusBar("False"), FUseSaveAsDownloader("False"),
-      FZoomFactor("1.0"), FUseUrlInput("False"), FContentHash(NewGuidText()) {}
+    : FAppTitle(name),
+      FVersion(version),
+      FGUID(guid),
+      FCompany("Your Company Name"),
+      FAuthor("John Smith"),
+      FCopyright("\xC2\xA9 Your Company Name"),
+      FWebsite("https://www.example.com"),
+      FEmail("support@example.com"),
+      FWinWidth("900"),
+      FWinHeight("500"),
+      FWinTitle(name),
+      FWinStayOnTop("False"),
+      FWinShowMinBtn("True"),
+      FWinShowMaxBtn("True"),
+      FWinResizable("True"),
+      FWinFullScreen("False"),
+      FWinFrameless("False"),
+      FUseTrayIcon("False"),
+      FStyle("Charcoal Dark Slate"),
+      FAppMargin("30"),
+      FAutoPlay("False"),
+      FDisableWebSecurity("False"),
+      FSaveUserWinPos("True"),
+      FCenterWin("False"),
+      FClearCache("False"),
+      FDelUserDataFolder("False"),
+      FDeveloper("False"),
+      FDisableAboutFrm("False"),
+      FAllStyles("False"),
+      FAllLanguages("False"),
+      FEscExit("False"),
+      FMinToTrayOnClose("False"),
+      FStartupBehavior("0"),
+      FUseShadow("False"),
+      FShadowColor("$000C0C0C"),
+      FShadowAlpha("200"),
+      FShadowOffsetY("10"),
+      FShadowOffsetX("10"),
+      FShadowBlur("5"),
+      FPopupAction("4"),
+      FTargetLanguage("English"),
+      FBrowserColorScheme("Auto"),
+      FNoBranding("False"),
+      FJavaScript(kScriptBeforeHead),
+      FJavaScript2(kScriptDomLoaded),
+      FJavaScript3(kScriptEndOfBody),
+      FContextMenu("1"),
+      FTitleType("0"),
+      FOneInstance("False"),
+      FWin32("True"),
+      FWin64("True"),
+      FUseStatusBar("False"),
+      FUseSaveAsDownloader("False"),
+      FZoomFactor("1.0"),
+      FUseUrlInput("False"),
+      FContentHash(NewGuidText()) {}
 
 const std::vector<ProjectField>& ProjectFields() {
     static const std::vector<ProjectField> fields{
@@ -181,14 +222,14 @@ bool TProjectManager::JSONToProject(const rapidjson::Value& json, TProjectItem& 
     try {
         if (!root->IsObject()) throw THostError("\"project\" is not a JSON object");
         for (std::string_view key : kProjectOrder) project.*FieldOf("", key) = MemberText(*root, key);
-        if (!project.FHomePage.empty() && !FCurrentProjectPath.empty() && std::filesystem::path(project.FHomePage).is_relative())
+        if (!project.FHomePage.empty() && !FCurrentProjectPath.empty() &&
+            std::filesystem::path(project.FHomePage).is_relative())
             project.FHomePage = (std::filesystem::path(FCurrentProjectPath) / project.FHomePage).string();
 
         for (std::string_view sectionName : kSections) {
             const rapidjson::Value* section = Member(*root, sectionName);
             if (section == nullptr) continue;
-            if (!section->IsObject())
-                throw THostError("\"" + std::string(sectionName) + "\" is not a JSON object");
+            if (!section->IsObject()) throw THostError("\"" + std::string(sectionName) + "\" is not a JSON object");
             for (const ProjectField& f : ProjectFields())
                 if (f.section == sectionName) project.*f.field = MemberText(*section, f.key);
             if (sectionName == "advanced" && project.FStartupBehavior.empty()) project.FStartupBehavior = "0";
@@ -224,7 +265,8 @@ bool TProjectManager::LoadDocument(const std::string& resourceName) {
             joined += lines[i];
         }
         rapidjson::Document document;
-        document.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(joined.c_str(), joined.size());
+        document.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(joined.c_str(),
+                                                                                               joined.size());
         if (document.HasParseError() || !document.IsObject()) return false;
         if (!JSONToProject(document, *FCurrent)) return false;
         DebugOutput::Write("LoadProjectFromResource: Loaded JSON resource: " + resourceName);

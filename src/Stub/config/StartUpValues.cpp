@@ -71,10 +71,12 @@ StartUpValues StartUpValues::Compute(const fs::path& executable, const TProjectI
     return v;
 }
 
-std::string BrowserFolderToRemoveAtExit(const StartUpValues& values, const TProjectItem& project, std::string_view cacheName) {
+std::string BrowserFolderToRemoveAtExit(const StartUpValues& values, const TProjectItem& project,
+                                        std::string_view cacheName) {
     if (values.browserDataFolder.empty()) return {};
     if (IsTrue(project.FDelUserDataFolder)) return values.browserDataFolder;
-    if (IsTrue(project.FClearCache) && IsPlainFolderName(cacheName)) return values.browserDataFolder + "/" + std::string(cacheName);
+    if (IsTrue(project.FClearCache) && IsPlainFolderName(cacheName))
+        return values.browserDataFolder + "/" + std::string(cacheName);
     return {};
 }
 
@@ -82,10 +84,12 @@ bool IsTrue(std::string_view flag) { return ToLowerAscii(flag) == "true"; }
 bool IsFalse(std::string_view flag) { return ToLowerAscii(flag) == "false"; }
 
 std::string StartUrl(const std::vector<std::string>& args, const TProjectItem& project) {
-    if (args.size() > 4 && args[3] == "--URL" && !args[4].empty() && (args[1] == "--STYLE-FILE" || args[1] == "--STYLE"))
+    if (args.size() > 4 && args[3] == "--URL" && !args[4].empty() &&
+        (args[1] == "--STYLE-FILE" || args[1] == "--STYLE"))
         return args[4];
     const std::string lower = ToLowerAscii(project.FHomePage);
-    if (lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("ftp://")) return project.FHomePage;
+    if (lower.starts_with("http://") || lower.starts_with("https://") || lower.starts_with("ftp://"))
+        return project.FHomePage;
     const std::size_t cut = project.FHomePage.find_last_of("\\:");
     return "file:///" + (cut == std::string::npos ? project.FHomePage : project.FHomePage.substr(cut + 1));
 }

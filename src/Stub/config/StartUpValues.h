@@ -20,19 +20,19 @@ std::uint32_t PathHash(std::string_view fullPath);
 std::string InstanceClassName(const std::filesystem::path& executable);
 
 struct StartUpValues {
-    std::filesystem::path executable;        // full path of the running program
-    std::string appFolder;                   // its folder, with a trailing "/"
-    std::string tempFolder;                  // the user's temporary folder (UserTempFolder)
-    std::string appId;                       // `guid`
-    std::string contentId;                   // `contentHash`, or `guid` when blank
-    std::string settingsKey;                 // Software\Brindlecove\Tessaloom\ + application ID
+    std::filesystem::path executable; // full path of the running program
+    std::string appFolder;            // its folder, with a trailing "/"
+    std::string tempFolder;           // the user's temporary folder (UserTempFolder)
+    std::string appId;                // `guid`
+    std::string contentId;            // `contentHash`, or `guid` when blank
+    std::string settingsKey;          // Software\Brindlecove\Tessaloom\ + application ID
     // The application's own folders, each empty when the application ID is
     // not a plain folder name (IsPlainFolderName): nothing is then created,
     // used or deleted for it. The temporary one is empty too without a
     // temporary folder.
-    std::string tempAppFolder;               // temporary folder + application ID
-    std::string appDataFolder;               // XDG data home + Brindlecove/Tessaloom/ + application ID
-    std::string browserDataFolder;           // application data folder + /EdgeCache
+    std::string tempAppFolder;     // temporary folder + application ID
+    std::string appDataFolder;     // XDG data home + Brindlecove/Tessaloom/ + application ID
+    std::string browserDataFolder; // application data folder + /EdgeCache
 
     static StartUpValues Compute(const std::filesystem::path& executable, const TProjectItem& project);
 };
@@ -40,7 +40,8 @@ struct StartUpValues {
 // The folder to delete once the browser engine has shut down: the browser
 // data folder with `delUserDataFolder`, else its cache folder `cacheName` with
 // `clearCache`; empty when neither, or without a browser data folder.
-std::string BrowserFolderToRemoveAtExit(const StartUpValues& values, const TProjectItem& project, std::string_view cacheName);
+std::string BrowserFolderToRemoveAtExit(const StartUpValues& values, const TProjectItem& project,
+                                        std::string_view cacheName);
 
 // "Is true" / "is false": the flag equals "true" / "false" ignoring case.
 bool IsTrue(std::string_view flag);
@@ -53,7 +54,7 @@ std::string StartUrl(const std::vector<std::string>& args, const TProjectItem& p
 // The style switch of the command line, if any.
 struct StyleChoice {
     enum class Kind { Configured, File, Resource } kind = Kind::Configured;
-    std::string name;  // the style file, the resource name, or the configured style in upper case
+    std::string name; // the style file, the resource name, or the configured style in upper case
 };
 StyleChoice ChooseStyle(const std::vector<std::string>& args, const TProjectItem& project);
 

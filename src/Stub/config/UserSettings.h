@@ -53,9 +53,9 @@ struct TFormPosition {
 
 // The configuration fields the settings depend on, as their text.
 struct TSettingsConfig {
-    std::string guid;             // names the settings key and the run entry
-    std::string startupBehavior;  // 0..3, see Load
-    std::string useTrayIcon;      // "true": the tray options are read
+    std::string guid;            // names the settings key and the run entry
+    std::string startupBehavior; // 0..3, see Load
+    std::string useTrayIcon;     // "true": the tray options are read
 };
 
 class TUserSettingsStore {
@@ -111,8 +111,8 @@ private:
     IRunAtStartup& FRunAtStartup;
     const TSettingsConfig FConfig;
     const std::string FSettingsKey;
-    const std::string FKey;          // "<settings key>\Settings"
-    const std::string FPositionKey;  // "<settings key>\Settings\FormPosition"
+    const std::string FKey;         // "<settings key>\Settings"
+    const std::string FPositionKey; // "<settings key>\Settings\FormPosition"
     TUserSettings FSettings;
     TRunAtStartupEntry FRunEntry;
     bool FTrayOptions = false;

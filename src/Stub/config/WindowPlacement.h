@@ -19,12 +19,12 @@ struct TRect {
 
 // The configuration fields placement reads, as their text.
 struct TPlacementConfig {
-    std::string fullScreen{};      // "true": only centred
-    std::string resizable{};       // "true" with saveUserWinPos "true": the stored size is used
-    std::string saveUserWinPos{};  // "true": stored bounds used; "false": the window manager places it
-    std::string centerWin{};       // "true": always centred
-    std::string width = "900";   // client width without the margins
-    std::string height = "500";  // client height without the margins
+    std::string fullScreen{};     // "true": only centred
+    std::string resizable{};      // "true" with saveUserWinPos "true": the stored size is used
+    std::string saveUserWinPos{}; // "true": stored bounds used; "false": the window manager places it
+    std::string centerWin{};      // "true": always centred
+    std::string width = "900";    // client width without the margins
+    std::string height = "500";   // client height without the margins
     std::string appMargin = "30";
 };
 

@@ -43,8 +43,7 @@ ExeFile::ExeFile(const std::filesystem::path& path) : FPath(path), FStream(path,
 }
 
 void ExeFile::CheckRange(std::uint64_t offset, std::uint64_t count) const {
-    if (offset > FSize || count > FSize - offset)
-        throw ExeFileError("Read beyond end of file: " + FPath.string());
+    if (offset > FSize || count > FSize - offset) throw ExeFileError("Read beyond end of file: " + FPath.string());
 }
 
 void ExeFile::ReadInto(std::uint64_t offset, char* dest, std::size_t count) {
@@ -52,8 +51,7 @@ void ExeFile::ReadInto(std::uint64_t offset, char* dest, std::size_t count) {
     FStream.clear();
     FStream.seekg(static_cast<std::streamoff>(offset));
     FStream.read(dest, static_cast<std::streamsize>(count));
-    if (static_cast<std::size_t>(FStream.gcount()) != count)
-        throw ExeFileError("Cannot read file: " + FPath.string());
+    if (static_cast<std::size_t>(FStream.gcount()) != count) throw ExeFileError("Cannot read file: " + FPath.string());
 }
 
 std::string ExeFile::Read(std::uint64_t offset, std::uint64_t count) {
@@ -101,7 +99,7 @@ ElfLayout ReadElfLayout(ExeFile& file) {
 
     if (shoff != 0) {
         if (shentsize < f.sectionEntrySize) throw ExeFileError("ELF section header size is invalid");
-        if (shnum == 0 || shstrndx == SHN_XINDEX) {  // counts too large for the header live in section 0
+        if (shnum == 0 || shstrndx == SHN_XINDEX) { // counts too large for the header live in section 0
             const std::string firstEntry = file.Read(shoff, f.sectionEntrySize);
             const FieldReader first(firstEntry, layout.bigEndian);
             if (shnum == 0) shnum = first.Get(f.sectionSize, f.word);

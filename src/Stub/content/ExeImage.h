@@ -63,12 +63,12 @@ struct ElfLayout {
     std::vector<ElfSection> sections;
 };
 
-constexpr std::uint32_t kElfNoBits = SHT_NOBITS;  // occupies no file space
+constexpr std::uint32_t kElfNoBits = SHT_NOBITS; // occupies no file space
 
 // Where the fields the host reads and writes lie in the headers of one ELF
 // class, taken from the system's own structure definitions.
 struct ElfFields {
-    std::size_t word;  // size of an address or offset field
+    std::size_t word; // size of an address or offset field
     std::size_t headerSize, phoff, shoff, ehsize, phentsize, phnum, shentsize, shnum, shstrndx;
     std::size_t segmentOffset, segmentFileSize;
     std::size_t sectionEntrySize, sectionName, sectionType, sectionOffset, sectionSize, sectionLink, sectionAlign;
@@ -80,12 +80,23 @@ namespace elf_detail {
 template <class Ehdr, class Phdr, class Shdr>
 constexpr ElfFields FieldsOf() {
     return {sizeof(Shdr::sh_offset),
-            sizeof(Ehdr),         offsetof(Ehdr, e_phoff),     offsetof(Ehdr, e_shoff),
-            offsetof(Ehdr, e_ehsize), offsetof(Ehdr, e_phentsize), offsetof(Ehdr, e_phnum),
-            offsetof(Ehdr, e_shentsize), offsetof(Ehdr, e_shnum), offsetof(Ehdr, e_shstrndx),
-            offsetof(Phdr, p_offset), offsetof(Phdr, p_filesz),
-            sizeof(Shdr),         offsetof(Shdr, sh_name),     offsetof(Shdr, sh_type),
-            offsetof(Shdr, sh_offset), offsetof(Shdr, sh_size),   offsetof(Shdr, sh_link),
+            sizeof(Ehdr),
+            offsetof(Ehdr, e_phoff),
+            offsetof(Ehdr, e_shoff),
+            offsetof(Ehdr, e_ehsize),
+            offsetof(Ehdr, e_phentsize),
+            offsetof(Ehdr, e_phnum),
+            offsetof(Ehdr, e_shentsize),
+            offsetof(Ehdr, e_shnum),
+            offsetof(Ehdr, e_shstrndx),
+            offsetof(Phdr, p_offset),
+            offsetof(Phdr, p_filesz),
+            sizeof(Shdr),
+            offsetof(Shdr, sh_name),
+            offsetof(Shdr, sh_type),
+            offsetof(Shdr, sh_offset),
+            offsetof(Shdr, sh_size),
+            offsetof(Shdr, sh_link),
             offsetof(Shdr, sh_addralign)};
 }
 } // namespace elf_detail

@@ -41,7 +41,7 @@ inline constexpr std::string_view kResourceSectionName = ".tessaloom.res";
 // The section's content: "TLRS", a version and the resources one after the
 // other, each as type, name and data with their lengths (little-endian).
 std::string EncodeResourceTable(const std::vector<Resource>& resources);
-std::vector<Resource> DecodeResourceTable(std::string_view bytes);  // throws ExeFileError when malformed
+std::vector<Resource> DecodeResourceTable(std::string_view bytes); // throws ExeFileError when malformed
 
 // The resources written into an executable file; an ELF file without the
 // resource section, or a file that is no ELF executable, has none.

@@ -43,8 +43,7 @@ CipherContext NewContext(const EVP_CIPHER* cipher, const unsigned char* key, con
 }
 
 void CheckPassword(const std::string& password) {
-    if (Trim(password).empty())
-        throw EncryptionError("Password cannot be empty");
+    if (Trim(password).empty()) throw EncryptionError("Password cannot be empty");
 }
 
 void DeriveKey(const std::string& password, CipherState& state) {
@@ -60,7 +59,7 @@ void Crypt(bool encrypt, const unsigned char* in, unsigned char* out, std::size_
         // On decryption the next register is an input block: keep it before the
         // output could overwrite it.
         if (!encrypt) std::memcpy(state.reg, in + whole - kBlock, kBlock);
-        constexpr std::size_t kChunk = std::size_t{1} << 30;  // EVP lengths are int
+        constexpr std::size_t kChunk = std::size_t{1} << 30; // EVP lengths are int
         for (std::size_t done = 0; done < whole;) {
             const std::size_t len = std::min(kChunk, whole - done);
             int written = 0;
@@ -137,15 +136,14 @@ std::string THTMLEncryption::EncryptWithIv(std::string_view plain, const std::st
     std::memcpy(state.reg, iv.data(), kIvPrefix);
     std::string out(kIvPrefix + plain.size(), '\0');
     std::memcpy(out.data(), iv.data(), kIvPrefix);
-    Crypt(true, reinterpret_cast<const unsigned char*>(plain.data()), reinterpret_cast<unsigned char*>(out.data()) + kIvPrefix,
-          plain.size(), state);
+    Crypt(true, reinterpret_cast<const unsigned char*>(plain.data()),
+          reinterpret_cast<unsigned char*>(out.data()) + kIvPrefix, plain.size(), state);
     return out;
 }
 
 std::string THTMLEncryption::Encrypt(std::string_view plain, const std::string& password) {
     IvPrefix iv{};
-    if (RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1)
-        throw EncryptionError("No random bytes available");
+    if (RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1) throw EncryptionError("No random bytes available");
     std::string out = EncryptWithIv(plain, password, iv);
     OPENSSL_cleanse(iv.data(), iv.size());
     return out;
@@ -153,20 +151,18 @@ std::string THTMLEncryption::Encrypt(std::string_view plain, const std::string& 
 
 void THTMLEncryption::DecryptInto(std::string_view encrypted, char* plain, const std::string& password) {
     CheckPassword(password);
-    if (encrypted.size() < kIvPrefix)
-        throw EncryptionError("Invalid encrypted file: too small to contain IV");
+    if (encrypted.size() < kIvPrefix) throw EncryptionError("Invalid encrypted file: too small to contain IV");
     CipherState state;
     DeriveKey(password, state);
     std::memset(state.reg, 0, sizeof state.reg);
     std::memcpy(state.reg, encrypted.data(), kIvPrefix);
-    Crypt(false, reinterpret_cast<const unsigned char*>(encrypted.data()) + kIvPrefix, reinterpret_cast<unsigned char*>(plain),
-          encrypted.size() - kIvPrefix, state);
+    Crypt(false, reinterpret_cast<const unsigned char*>(encrypted.data()) + kIvPrefix,
+          reinterpret_cast<unsigned char*>(plain), encrypted.size() - kIvPrefix, state);
 }
 
 std::string THTMLEncryption::Decrypt(std::string_view encrypted, const std::string& password) {
     CheckPassword(password);
-    if (encrypted.size() < kIvPrefix)
-        throw EncryptionError("Invalid encrypted file: too small to contain IV");
+    if (encrypted.size() < kIvPrefix) throw EncryptionError("Invalid encrypted file: too small to contain IV");
     std::string plain(encrypted.size() - kIvPrefix, '\0');
     DecryptInto(encrypted, plain.data(), password);
     return plain;
@@ -186,13 +182,15 @@ void THTMLEncryption::DecryptStream(std::istream* input, std::ostream* output, c
     WriteAll(*output, Decrypt(ReadRest(*input), password));
 }
 
-void THTMLEncryption::EncryptFile(const std::filesystem::path& source, const std::filesystem::path& dest, const std::string& password) {
+void THTMLEncryption::EncryptFile(const std::filesystem::path& source, const std::filesystem::path& dest,
+                                  const std::string& password) {
     if (!std::filesystem::exists(source)) throw EncryptionError("Source file does not exist: " + source.string());
     CheckPassword(password);
     WriteFile(dest, Encrypt(ReadFile(source), password));
 }
 
-void THTMLEncryption::DecryptFile(const std::filesystem::path& source, const std::filesystem::path& dest, const std::string& password) {
+void THTMLEncryption::DecryptFile(const std::filesystem::path& source, const std::filesystem::path& dest,
+                                  const std::string& password) {
     if (!std::filesystem::exists(source)) throw EncryptionError("Encrypted file does not exist: " + source.string());
     CheckPassword(password);
     WriteFile(dest, Decrypt(ReadFile(source), password));

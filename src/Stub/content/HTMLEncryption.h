@@ -37,8 +37,10 @@ public:
     // output's position. Streams are borrowed; a null stream is an error.
     static void EncryptStream(std::istream* input, std::ostream* output, const std::string& password);
     static void DecryptStream(std::istream* input, std::ostream* output, const std::string& password);
-    static void EncryptFile(const std::filesystem::path& source, const std::filesystem::path& dest, const std::string& password);
-    static void DecryptFile(const std::filesystem::path& source, const std::filesystem::path& dest, const std::string& password);
+    static void EncryptFile(const std::filesystem::path& source, const std::filesystem::path& dest,
+                            const std::string& password);
+    static void DecryptFile(const std::filesystem::path& source, const std::filesystem::path& dest,
+                            const std::string& password);
 
     // Buffer forms used by the loaders and the packaging tool.
     static std::string Encrypt(std::string_view plain, const std::string& password);

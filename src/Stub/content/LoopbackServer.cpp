@@ -135,7 +135,8 @@ struct TLoopbackServer::Impl {
         response.set_header("Access-Control-Allow-Origin", origin);
         response.set_header("Access-Control-Allow-Methods", "GET, HEAD");
         if (request.has_header("Access-Control-Request-Headers"))
-            response.set_header("Access-Control-Allow-Headers", request.get_header_value("Access-Control-Request-Headers"));
+            response.set_header("Access-Control-Allow-Headers",
+                                request.get_header_value("Access-Control-Request-Headers"));
         response.set_header("Vary", "Origin");
     }
 };
@@ -167,7 +168,8 @@ void TLoopbackServer::Serve(ServedContent content) {
     Impl& impl = *FImpl;
     impl.content = std::move(content);
     impl.server.Get(".*", [&impl](const httplib::Request& rq, httplib::Response& rs) { impl.Answer(rq, rs); });
-    impl.server.Options(".*", [&impl](const httplib::Request& rq, httplib::Response& rs) { impl.AnswerPreflight(rq, rs); });
+    impl.server.Options(".*",
+                        [&impl](const httplib::Request& rq, httplib::Response& rs) { impl.AnswerPreflight(rq, rs); });
     impl.thread = std::thread([&impl] {
         impl.server.listen_after_bind();
         impl.listenReturned = true;

@@ -24,7 +24,7 @@ inline constexpr std::string_view kServerHost = "web.server.localhost";
 inline constexpr std::string_view kSecretHeader = "X-Tessaloom-Key";
 
 struct ServedContent {
-    std::shared_ptr<const TMemoryFileStore> store;  // immutable while served
+    std::shared_ptr<const TMemoryFileStore> store; // immutable while served
     std::filesystem::path appFolder;
     // Origins ("scheme://host[:port]") whose documents may read the content
     // across origins (CORS).

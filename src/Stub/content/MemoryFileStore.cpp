@@ -47,7 +47,7 @@ void TMemoryFileList::Store(std::string name, Bytes content) {
 }
 
 const TMemoryFileList::Entry* TMemoryFileList::Find(std::string_view name) const {
-    if (name.empty()) return nullptr;  // an empty name asks for nothing, even if a file was stored nameless
+    if (name.empty()) return nullptr; // an empty name asks for nothing, even if a file was stored nameless
     const auto found = FIndex.find(FoldCase(name));
     return found == FIndex.end() ? nullptr : &FEntries[found->second];
 }
@@ -70,7 +70,7 @@ FileKind ClassifyContent(std::string_view bytes) { return IsTextContent(bytes) ?
 
 TMemoryFileStore::TMemoryFileStore(std::string contentId, fs::path appFolder, MessageSink showMessage)
     : FContentId(std::move(contentId)), FAppFolder(std::move(appFolder)), FShowMessage(std::move(showMessage)) {
-    if (FAppFolder.has_filename()) FAppFolder += "/";  // the application folder keeps its trailing separator
+    if (FAppFolder.has_filename()) FAppFolder += "/"; // the application folder keeps its trailing separator
 }
 
 FileKind TMemoryFileStore::StoreClassified(const std::string& storeName, Bytes bytes) {
@@ -80,7 +80,7 @@ FileKind TMemoryFileStore::StoreClassified(const std::string& storeName, Bytes b
 }
 
 Bytes TMemoryFileStore::DecryptContent(std::string_view encrypted) const {
-    if (encrypted.size() < 8)  // checked here so no buffer is sized from a short input
+    if (encrypted.size() < 8) // checked here so no buffer is sized from a short input
         THTMLEncryption::Decrypt(encrypted, FContentId);
     auto plain = Bytes::Allocate(encrypted.size() - 8);
     THTMLEncryption::DecryptInto(encrypted, plain.get(), FContentId);
@@ -139,7 +139,8 @@ void TMemoryFileStore::LoadZipFromExeFile(const fs::path& exePath) {
         if (encrypted && kind == FileKind::Text)
             DebugOutput::Write("Decrypted text file: " + name + " -> " + storeName + " (" + count + " bytes)");
         else if (encrypted)
-            DebugOutput::Write("Decrypted binary file: " + name + " -> " + storeName + " (" + count + " bytes, Base64: " + base64 + " chars)");
+            DebugOutput::Write("Decrypted binary file: " + name + " -> " + storeName + " (" + count +
+                               " bytes, Base64: " + base64 + " chars)");
         else if (kind == FileKind::Text)
             DebugOutput::Write("Loaded text file: " + name + " (" + count + " bytes)");
         else
@@ -184,8 +185,9 @@ void TMemoryFileStore::ScanExternalFolder(const fs::path& top, const fs::path& f
             Bytes plain = DecryptContent(ReadWholeFile(path));
             const std::size_t size = plain.size();
             const FileKind kind = StoreClassified(storeName, std::move(plain));
-            DebugOutput::Write(std::string(kind == FileKind::Text ? "Loaded external text file: " : "Loaded external binary file: ") +
-                               storeName + " (" + std::to_string(size) + " bytes)");
+            DebugOutput::Write(
+                std::string(kind == FileKind::Text ? "Loaded external text file: " : "Loaded external binary file: ") +
+                storeName + " (" + std::to_string(size) + " bytes)");
             ++loaded;
         } catch (const std::exception& e) {
             DebugOutput::Write("ERROR: Failed to decrypt external file " + path.string() + ": " + e.what());
@@ -197,9 +199,12 @@ void TMemoryFileStore::ScanExternalFolder(const fs::path& top, const fs::path& f
 std::optional<MemoryFile> TMemoryFileStore::FindMemoryFile(std::string_view name) const {
     const bool log = DebugOutput::Enabled();
     if (log)
-        DebugOutput::Write("GetMemoryFileContent: Looking for \"" + std::string(name) + "\" (Text: " + std::to_string(FMemoryFiles.Count()) +
+        DebugOutput::Write("GetMemoryFileContent: Looking for \"" + std::string(name) +
+                           "\" (Text: " + std::to_string(FMemoryFiles.Count()) +
                            " files, Binary: " + std::to_string(FBinaryFiles.Count()) + " files)");
-    const auto found = [](FileKind kind, const TMemoryFileList::Entry& e) { return MemoryFile{kind, e.name, e.content}; };
+    const auto found = [](FileKind kind, const TMemoryFileList::Entry& e) {
+        return MemoryFile{kind, e.name, e.content};
+    };
 
     if (const auto* e = FMemoryFiles.Find(name)) {
         DebugOutput::Write("GetMemoryFileContent: Found direct text match: " + std::string(name));

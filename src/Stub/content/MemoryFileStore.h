@@ -38,7 +38,7 @@ private:
     void Reindex();
 
     std::vector<Entry> FEntries;
-    std::unordered_map<std::string, std::size_t> FIndex;  // folded name -> position
+    std::unordered_map<std::string, std::size_t> FIndex; // folded name -> position
 };
 
 enum class FileKind { Text, Binary };
@@ -46,7 +46,7 @@ enum class FileKind { Text, Binary };
 // One file found in the store.
 struct MemoryFile {
     FileKind kind = FileKind::Text;
-    std::string name;  // the name it is stored under
+    std::string name; // the name it is stored under
     Bytes bytes;
 
     // The stored content as the page-facing operations see it: the text, or

@@ -79,7 +79,7 @@ bool ExtractAppendedZipToStream(const std::filesystem::path& path, std::optional
         Log("File does not exist");
         return false;
     }
-    ExeFile file(path);  // closed on every path when it goes out of scope
+    ExeFile file(path); // closed on every path when it goes out of scope
     Log("File size: " + std::to_string(file.Size()));
 
     std::optional<std::uint64_t> imageEnd;

@@ -6,8 +6,8 @@
 #include "common/Text.h"
 #include "content/MemoryFileStore.h"
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -108,7 +108,8 @@ bool LooksBinary(const fs::path& path) {
     char head[512];
     in.read(head, sizeof head);
     const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
-    if (bytes.empty() || bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+    if (bytes.empty() || bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+        bytes.starts_with("\xFE\xFF"))
         return false;
     return bytes.find('\0') != std::string_view::npos;
 }
@@ -136,7 +137,7 @@ fs::path LocalPath(std::string_view uri, const fs::path& appFolder) {
     }
     const std::string decoded = ReplaceChar(PercentDecode(rest), '\\', '/');
     if (decoded.find('\0') != std::string::npos) return {};
-    return appFolder / fs::path(decoded);  // an absolute path replaces the folder
+    return appFolder / fs::path(decoded); // an absolute path replaces the folder
 }
 
 // A disk file streamed as the body.
@@ -144,7 +145,7 @@ ResourceResponse StreamFile(const fs::path& path, std::string header) {
     auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    if (!*stream || ec) return {};  // vanished or unreadable since the test
+    if (!*stream || ec) return {}; // vanished or unreadable since the test
     ResourceResponse response = Ok(std::move(header));
     response.bodyStream = std::move(stream);
     response.bodyStreamSize = size;
@@ -201,8 +202,9 @@ ResourceResponse TResourceServer::WebResourceRequested(std::string_view uri) con
     try {
         ResourceResponse response = Ok(GetContentType(name));
         response.body = file->bytes;
-        DebugOutput::Write(std::string(file->kind == FileKind::Text ? "SUCCESS: Served text file " : "SUCCESS: Served binary file ") +
-                           name + " (" + std::to_string(response.body.size()) + " bytes)");
+        DebugOutput::Write(
+            std::string(file->kind == FileKind::Text ? "SUCCESS: Served text file " : "SUCCESS: Served binary file ") +
+            name + " (" + std::to_string(response.body.size()) + " bytes)");
         return response;
     } catch (const std::exception& e) {
         DebugOutput::Write("ERROR: Failed to decode binary file " + name + ": " + e.what());
@@ -223,7 +225,7 @@ ResourceResponse TResourceServer::ServeFromDisk(std::string_view uri, const std:
     try {
         bytes = ReadWholeFile(path);
     } catch (const THostError&) {
-        return {};  // vanished or unreadable since the test: left to the browser
+        return {}; // vanished or unreadable since the test: left to the browser
     }
     ResourceResponse response = Ok(header);
     response.body = Bytes::Copy(DiskText(bytes));

@@ -17,11 +17,11 @@ namespace tessaloom {
 class TMemoryFileStore;
 
 struct ResourceResponse {
-    int status = 0;      // 0: not answered; the request is left to the browser
-    std::string reason;  // "OK", "Not Found", "Internal Server Error"
-    std::string header;  // "Content-Type: ..." on 200 responses, else empty
-    Bytes body;          // shared with the store: no copy per request
-    std::unique_ptr<std::istream> bodyStream;  // a binary file on disk, streamed instead of loaded
+    int status = 0;                           // 0: not answered; the request is left to the browser
+    std::string reason;                       // "OK", "Not Found", "Internal Server Error"
+    std::string header;                       // "Content-Type: ..." on 200 responses, else empty
+    Bytes body;                               // shared with the store: no copy per request
+    std::unique_ptr<std::istream> bodyStream; // a binary file on disk, streamed instead of loaded
     std::uint64_t bodyStreamSize = 0;
 
     bool Answered() const { return status != 0; }

@@ -15,7 +15,7 @@ constexpr std::uint32_t kCentralHeader = 0x02014b50;
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kMaxEndSearch = kEndRecordSize + 65535;
-constexpr std::uint64_t kMaxDeflateRatio = 1032;  // the most Deflate can expand
+constexpr std::uint64_t kMaxDeflateRatio = 1032; // the most Deflate can expand
 
 std::uint16_t U16(std::string_view d, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(d[at]) | static_cast<unsigned char>(d[at + 1]) << 8);
@@ -112,7 +112,8 @@ ZipReader::ZipReader(Bytes archive) : FArchive(std::move(archive)) {
               [](const ZipEntry* a, const ZipEntry* b) { return a->localHeaderOffset < b->localHeaderOffset; });
     for (std::size_t i = 1; i < byOffset.size(); ++i)
         if (byOffset[i]->localHeaderOffset < byOffset[i - 1]->dataOffset + byOffset[i - 1]->compressedSize)
-            throw ZipError("ZIP archive is damaged: entries " + byOffset[i - 1]->name + " and " + byOffset[i]->name + " overlap");
+            throw ZipError("ZIP archive is damaged: entries " + byOffset[i - 1]->name + " and " + byOffset[i]->name +
+                           " overlap");
 }
 
 std::string_view ZipReader::RawData(const ZipEntry& entry) const {
@@ -128,7 +129,8 @@ Bytes ZipReader::Read(const ZipEntry& entry) const {
         if (entry.size > entry.compressedSize * kMaxDeflateRatio + 1024)
             throw ZipError("ZIP entry " + entry.name + " declares an impossible size");
     } else {
-        throw ZipError("ZIP entry " + entry.name + " uses an unsupported compression method (" + std::to_string(entry.method) + ")");
+        throw ZipError("ZIP entry " + entry.name + " uses an unsupported compression method (" +
+                       std::to_string(entry.method) + ")");
     }
 
     auto data = Bytes::Allocate(entry.size);

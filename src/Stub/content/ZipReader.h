@@ -28,7 +28,7 @@ struct ZipEntry {
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
     std::uint64_t localHeaderOffset = 0;
-    std::uint64_t dataOffset = 0;  // first byte of the entry's data, past its local header
+    std::uint64_t dataOffset = 0; // first byte of the entry's data, past its local header
 };
 
 class ZipReader {

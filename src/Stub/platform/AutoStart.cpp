@@ -5,12 +5,12 @@
 #include "platform/PrivateFolder.h"
 #include "platform/XdgConfig.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <system_error>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessaloom {
 
@@ -35,11 +35,20 @@ std::string EscapeStringValue(std::string_view text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -73,7 +82,8 @@ std::string DesktopExecValue(std::string_view program) {
 
 TAutoStartEntry::TAutoStartEntry(std::string appId, fs::path program, std::string title, fs::path folder)
     : FAppId(std::move(appId)), FProgram(std::move(program)), FTitle(std::move(title)) {
-    if (!folder.empty() && IsPlainFolderName(FAppId) && FitsDesktopEntry(FAppId)) FEntryPath = folder / (FAppId + ".desktop");
+    if (!folder.empty() && IsPlainFolderName(FAppId) && FitsDesktopEntry(FAppId))
+        FEntryPath = folder / (FAppId + ".desktop");
 }
 
 std::string TAutoStartEntry::EntryText() const {
@@ -82,8 +92,12 @@ std::string TAutoStartEntry::EntryText() const {
     const std::string name = FTitle.empty() || !FitsDesktopEntry(FTitle) ? FAppId : FTitle;
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + EscapeStringValue(name) + "\n"
-           "Exec=" + exec + "\n"
+           "Name=" +
+           EscapeStringValue(name) +
+           "\n"
+           "Exec=" +
+           exec +
+           "\n"
            "Terminal=false\n";
 }
 
@@ -91,7 +105,8 @@ bool TAutoStartEntry::Enable() {
     if (FEntryPath.empty()) return false;
     const std::string text = EntryText();
     if (text.empty()) {
-        DebugOutput::Write("Run at start-up: the program path cannot be written to a desktop entry: " + FProgram.string());
+        DebugOutput::Write("Run at start-up: the program path cannot be written to a desktop entry: " +
+                           FProgram.string());
         return false;
     }
     std::error_code ec;

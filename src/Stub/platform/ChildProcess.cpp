@@ -181,7 +181,7 @@ bool TChildProcess::HasExited() const {
     // other process, which makes killing the group by number safe.
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(FPid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        if (errno != EINTR) return true;  // no such child any more
+        if (errno != EINTR) return true; // no such child any more
     }
     return info.si_pid != 0;
 }
@@ -218,7 +218,7 @@ TCapturedOutput TChildProcess::Capture(const TCaptureLimits& limits, const TRunC
                 return true;
             }
             if (n < 0 && errno == EINTR) continue;
-            return n < 0 && errno == EAGAIN;  // otherwise end of data, or a pipe that can no longer be read
+            return n < 0 && errno == EAGAIN; // otherwise end of data, or a pipe that can no longer be read
         }
     };
 

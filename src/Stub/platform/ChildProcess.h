@@ -31,9 +31,9 @@ struct TCaptureLimits {
 struct TCapturedOutput {
     // Standard output and error interleaved as written, as raw bytes.
     std::string output;
-    bool truncated = false;  // more was written than maxOutputBytes
-    bool timedOut = false;   // stopped at the time limit
-    bool cancelled = false;  // stopped through TRunCancel
+    bool truncated = false; // more was written than maxOutputBytes
+    bool timedOut = false;  // stopped at the time limit
+    bool cancelled = false; // stopped through TRunCancel
     // The exit status; 128 + N for a command ended by signal N (as the shell
     // reports it), so a command stopped at the limit shows 137.
     std::uint32_t exitCode = 0;
@@ -55,7 +55,7 @@ private:
 // thread, before or during the capture.
 class TRunCancel {
 public:
-    TRunCancel();  // throws THostError when the kernel has no event descriptor to give
+    TRunCancel(); // throws THostError when the kernel has no event descriptor to give
     void Cancel() noexcept;
     int Fd() const noexcept { return FEvent.Get(); }
 
@@ -94,8 +94,8 @@ private:
     pid_t FPid = -1;
     bool FReaped = false;
     std::chrono::steady_clock::time_point FStarted;
-    TUniqueFd FOutput;  // read end, non-blocking
-    TUniqueFd FExited;  // pidfd: readable once the shell has ended; may be missing
+    TUniqueFd FOutput; // read end, non-blocking
+    TUniqueFd FExited; // pidfd: readable once the shell has ended; may be missing
 };
 
 // Starts the command and captures it. Throws TStartError.

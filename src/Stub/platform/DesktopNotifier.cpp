@@ -58,9 +58,9 @@ bool TDesktopNotifier::Show(const TNotification& notification) {
     const int timeout = static_cast<int>(FCallTimeout.count());
     if (!FCapabilities) {
         // Asked once: the answer decides how the body is written.
-        const QDBusMessage reply = FBus.call(
-            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")),
-            QDBus::Block, timeout);
+        const QDBusMessage reply =
+            FBus.call(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")),
+                      QDBus::Block, timeout);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
             DebugOutput::Write("Notification not shown: " + reply.errorMessage().toStdString());
             return false;
@@ -73,8 +73,8 @@ bool TDesktopNotifier::Show(const TNotification& notification) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const uint replacesId = FOpenIds.empty() ? 0 : FOpenIds.back();
     call << QString::fromStdString(notification.source) << replacesId << kIcon
-         << QString::fromStdString(notification.title) << body
-         << QStringList{kDefaultAction, QStringLiteral("Open")} << QVariantMap{} << kExpireTimeoutMs;
+         << QString::fromStdString(notification.title) << body << QStringList{kDefaultAction, QStringLiteral("Open")}
+         << QVariantMap{} << kExpireTimeoutMs;
     // Block, not BlockWithGui: no other event of the window may run while
     // the page's request is being answered.
     const QDBusMessage reply = FBus.call(call, QDBus::Block, timeout);
@@ -105,6 +105,8 @@ bool TDesktopNotifier::IsOurs(uint id) const {
     return std::find(FOpenIds.begin(), FOpenIds.end(), id) != FOpenIds.end();
 }
 
-void TDesktopNotifier::Forget(uint id) { FOpenIds.erase(std::remove(FOpenIds.begin(), FOpenIds.end(), id), FOpenIds.end()); }
+void TDesktopNotifier::Forget(uint id) {
+    FOpenIds.erase(std::remove(FOpenIds.begin(), FOpenIds.end(), id), FOpenIds.end());
+}
 
 } // namespace tessaloom

@@ -61,7 +61,7 @@ CREATE TABLE reg_values (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr std::int64_t kTopLevel = 0;  // the parent of the keys at the top
+constexpr std::int64_t kTopLevel = 0; // the parent of the keys at the top
 
 // Raised inside the store only; every public operation turns it into a failure.
 class TSqliteError : public THostError {
@@ -74,9 +74,7 @@ private:
     int FCode;
 };
 
-[[noreturn]] void ThrowLastError(sqlite3* db) {
-    throw TSqliteError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
-}
+[[noreturn]] void ThrowLastError(sqlite3* db) { throw TSqliteError(sqlite3_errmsg(db), sqlite3_extended_errcode(db)); }
 
 // Characters as the registry counts them: UTF-16 code units.
 std::size_t Utf16Units(std::string_view utf8) {
@@ -95,9 +93,7 @@ std::optional<std::string> NameProblem(std::string_view name, std::size_t maxUni
     return std::nullopt;
 }
 
-TRegistryFailure InvalidName(std::string message) {
-    return {TRegistryFailure::Kind::InvalidName, std::move(message)};
-}
+TRegistryFailure InvalidName(std::string message) { return {TRegistryFailure::Kind::InvalidName, std::move(message)}; }
 
 struct TKeyPart {
     std::string_view name;
@@ -115,7 +111,8 @@ TRegistryResult<std::vector<TKeyPart>> SplitKeyPath(std::string_view path) {
         if (name.empty()) return InvalidName("Invalid registry key path: empty key name");
         // They would read as steps up and across, which keys do not take.
         if (name == "." || name == "..") return InvalidName("Invalid registry key path: \"" + std::string(name) + "\"");
-        if (auto problem = NameProblem(name, kMaxKeyNameUnits)) return InvalidName("Invalid registry key path: " + *problem);
+        if (auto problem = NameProblem(name, kMaxKeyNameUnits))
+            return InvalidName("Invalid registry key path: " + *problem);
         parts.push_back({name, FoldCase(name)});
         if (parts.size() > kMaxKeyDepth) return InvalidName("Invalid registry key path: deeper than 512 keys");
         if (cut == std::string_view::npos) return parts;
@@ -124,7 +121,8 @@ TRegistryResult<std::vector<TKeyPart>> SplitKeyPath(std::string_view path) {
 }
 
 std::optional<TRegistryFailure> CheckValueName(std::string_view name) {
-    if (auto problem = NameProblem(name, kMaxValueNameUnits)) return InvalidName("Invalid registry value name: " + *problem);
+    if (auto problem = NameProblem(name, kMaxValueNameUnits))
+        return InvalidName("Invalid registry value name: " + *problem);
     return std::nullopt;
 }
 
@@ -200,7 +198,8 @@ public:
     std::string Bytes(int column) const {
         const void* data = sqlite3_column_blob(FStatement, column);
         const int size = sqlite3_column_bytes(FStatement, column);
-        return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        return data == nullptr ? std::string()
+                               : std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
     }
 
 private:
@@ -264,7 +263,8 @@ public:
         auto& slot = FStatements[sql];
         if (!slot) {
             sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v3(FConnection.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v3(FConnection.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+                SQLITE_OK)
                 ThrowLastError(FConnection.get());
             slot.reset(statement);
         }
@@ -302,8 +302,8 @@ private:
         }
         if (fs::is_directory(FPath, ec)) throw TSqliteError("the path is a folder, not a file");
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(FPath.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
+        const int rc = sqlite3_open_v2(FPath.c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         FConnection.reset(raw);
         if (rc != SQLITE_OK) throw TSqliteError(raw ? sqlite3_errmsg(raw) : "out of memory");
         sqlite3_extended_result_codes(raw, 1);
@@ -348,7 +348,8 @@ private:
         auto pause = std::chrono::milliseconds(1);
         for (;;) {
             try {
-                if (PragmaText("PRAGMA journal_mode=WAL") != "wal") throw TSqliteError("cannot switch to the WAL journal");
+                if (PragmaText("PRAGMA journal_mode=WAL") != "wal")
+                    throw TSqliteError("cannot switch to the WAL journal");
                 return;
             } catch (const TSqliteError& error) {
                 if (!error.Busy() || std::chrono::steady_clock::now() >= deadline) throw;
@@ -378,7 +379,8 @@ private:
         const std::int64_t applicationId = PragmaNumber("PRAGMA application_id");
         const std::int64_t version = PragmaNumber("PRAGMA user_version");
         if (applicationId == kApplicationId) {
-            if (version != kSchemaVersion) throw TSqliteError("registry store of an unknown version " + std::to_string(version));
+            if (version != kSchemaVersion)
+                throw TSqliteError("registry store of an unknown version " + std::to_string(version));
             return false;
         }
         TQuery tables = Query("SELECT count(*) FROM sqlite_schema");
@@ -428,8 +430,7 @@ private:
     // Each problem is written once: a damaged file would otherwise fill the
     // channel with one line per setting read.
     void Report(const std::string& problem) {
-        if (FReported.insert(problem).second)
-            DebugOutput::Write("Registry store " + FPath.string() + ": " + problem);
+        if (FReported.insert(problem).second) DebugOutput::Write("Registry store " + FPath.string() + ": " + problem);
     }
 
     const fs::path FPath;
@@ -507,20 +508,26 @@ void BindData(TQuery& query, int index, const TRegistryValue& value) {
 TRegistryValue ReadData(const TQuery& query, int typeColumn, int dataColumn) {
     const auto type = static_cast<TRegistryType>(query.Integer(typeColumn));
     switch (type) {
-        case TRegistryType::String: return TRegistryValue::String(query.Bytes(dataColumn));
-        case TRegistryType::ExpandString: return TRegistryValue::ExpandString(query.Bytes(dataColumn));
+        case TRegistryType::String:
+            return TRegistryValue::String(query.Bytes(dataColumn));
+        case TRegistryType::ExpandString:
+            return TRegistryValue::ExpandString(query.Bytes(dataColumn));
         case TRegistryType::DWord:
             return TRegistryValue::DWord(static_cast<std::uint32_t>(query.Integer(dataColumn)));
-        case TRegistryType::QWord: return TRegistryValue::QWord(std::bit_cast<std::uint64_t>(query.Integer(dataColumn)));
-        case TRegistryType::MultiString: return TRegistryValue::MultiString(ItemsFromJson(query.Bytes(dataColumn)));
-        case TRegistryType::Binary: return TRegistryValue::Binary(query.Bytes(dataColumn));
+        case TRegistryType::QWord:
+            return TRegistryValue::QWord(std::bit_cast<std::uint64_t>(query.Integer(dataColumn)));
+        case TRegistryType::MultiString:
+            return TRegistryValue::MultiString(ItemsFromJson(query.Bytes(dataColumn)));
+        case TRegistryType::Binary:
+            return TRegistryValue::Binary(query.Bytes(dataColumn));
     }
     throw TSqliteError("value of unknown type " + std::to_string(static_cast<int>(type)));
 }
 
 } // namespace
 
-TRegistryResult<std::monostate> IRegistry::WriteValue(std::string_view key, std::string_view name, TRegistryValue value) {
+TRegistryResult<std::monostate> IRegistry::WriteValue(std::string_view key, std::string_view name,
+                                                      TRegistryValue value) {
     const TRegistryWrite write{std::string(key), std::string(name), std::move(value)};
     return WriteValues(std::span(&write, 1));
 }
@@ -604,16 +611,18 @@ TRegistryResult<bool> TRegistryStore::DeleteKey(std::string_view key) {
         const auto id = FindKey(*FDatabase, parts.Value());
         if (!id) return false;
         FDatabase->ForgetKeyIds();
-        FDatabase->Query(
-                     "WITH RECURSIVE branch (id) AS (SELECT ?1 UNION ALL "
-                     "SELECT reg_keys.id FROM reg_keys JOIN branch ON reg_keys.parent = branch.id) "
-                     "DELETE FROM reg_values WHERE key_id IN branch")
+        FDatabase
+            ->Query(
+                "WITH RECURSIVE branch (id) AS (SELECT ?1 UNION ALL "
+                "SELECT reg_keys.id FROM reg_keys JOIN branch ON reg_keys.parent = branch.id) "
+                "DELETE FROM reg_values WHERE key_id IN branch")
             .Bind(1, *id)
             .Run();
-        FDatabase->Query(
-                     "WITH RECURSIVE branch (id) AS (SELECT ?1 UNION ALL "
-                     "SELECT reg_keys.id FROM reg_keys JOIN branch ON reg_keys.parent = branch.id) "
-                     "DELETE FROM reg_keys WHERE id IN branch")
+        FDatabase
+            ->Query(
+                "WITH RECURSIVE branch (id) AS (SELECT ?1 UNION ALL "
+                "SELECT reg_keys.id FROM reg_keys JOIN branch ON reg_keys.parent = branch.id) "
+                "DELETE FROM reg_keys WHERE id IN branch")
             .Bind(1, *id)
             .Run();
         return true;

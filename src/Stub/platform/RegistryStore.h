@@ -26,11 +26,11 @@ namespace tessaloom {
 // is listed.
 enum class TRegistryType : int {
     String = 1,
-    ExpandString = 2,  // kept as written; expanding is the reader's choice
+    ExpandString = 2, // kept as written; expanding is the reader's choice
     Binary = 3,
-    DWord = 4,         // 32-bit
+    DWord = 4, // 32-bit
     MultiString = 7,
-    QWord = 11,        // 64-bit
+    QWord = 11, // 64-bit
 };
 
 class TRegistryValue {
@@ -64,8 +64,8 @@ private:
 
 struct TRegistryFailure {
     enum class Kind {
-        InvalidName,   // a key path or value name the registry cannot hold
-        Unavailable,   // the store cannot be opened, read or written
+        InvalidName, // a key path or value name the registry cannot hold
+        Unavailable, // the store cannot be opened, read or written
     };
     Kind kind;
     std::string message;

@@ -52,14 +52,14 @@ bool InstanceCheckSaysRun(const QString& className, const std::vector<std::strin
     if (path.isEmpty()) return true;
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(kWaitMs)) return true;  // no running instance
+    if (!socket.waitForConnected(kWaitMs)) return true; // no running instance
     if (!PeerIsThisUser(socket)) {
         DebugOutput::Write("Instance socket " + path.toStdString() + " is held by another user; starting anyway");
         return true;
     }
     if (!Send(socket, QByteArray(1, kRestoreRequest))) return true;
 
-    bool accepted = true;  // without arguments there is nothing to hand over
+    bool accepted = true; // without arguments there is nothing to hand over
     if (arguments.size() > 1) {
         const QByteArray block = ArgumentsBlock(arguments);
         QByteArray request(1, kArgumentsRequest);
@@ -68,7 +68,8 @@ bool InstanceCheckSaysRun(const QString& className, const std::vector<std::strin
         out << kArgumentsTag << static_cast<quint32>(block.size());
         request += block;
         if (!Send(socket, request)) return true;
-        while (socket.bytesAvailable() < 4 && socket.waitForReadyRead(kWaitMs)) {}
+        while (socket.bytesAvailable() < 4 && socket.waitForReadyRead(kWaitMs)) {
+        }
         const QByteArray answer = socket.read(4);
         accepted = answer.size() == 4 && answer == QByteArray("\x01\x00\x00\x00", 4);
     }
@@ -128,7 +129,7 @@ void TInstanceConnection::OnReadyRead() {
             if (size > kMaxBlock) return FSocket->abort();
             if (FPending.size() < 9 + static_cast<qint64>(size)) return;
             FPending.remove(0, 9 + size);
-            FSocket->write(QByteArray(4, '\0'));  // the command line is never taken over
+            FSocket->write(QByteArray(4, '\0')); // the command line is never taken over
             continue;
         }
         FPending.remove(0, 1);

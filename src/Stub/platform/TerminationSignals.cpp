@@ -52,7 +52,8 @@ TTerminationSignals::~TTerminationSignals() {
 
 void TTerminationSignals::OnReadable() {
     char bytes[64];
-    while (read(FPipe[0], bytes, sizeof bytes) > 0) {}
+    while (read(FPipe[0], bytes, sizeof bytes) > 0) {
+    }
     emit terminationRequested();
 }
 

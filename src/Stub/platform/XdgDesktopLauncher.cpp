@@ -22,7 +22,8 @@ QStringList SplitArguments(const std::string& arguments) { return QProcess::spli
 
 TXdgDesktopLauncher::TXdgDesktopLauncher(QDBusConnection bus, UrlOpener openUrl, std::chrono::milliseconds callTimeout)
     : FBus(std::move(bus)),
-      FOpenUrl(openUrl ? std::move(openUrl) : UrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })),
+      FOpenUrl(openUrl ? std::move(openUrl)
+                       : UrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })),
       FCallTimeout(callTimeout) {}
 
 TLaunchCode TXdgDesktopLauncher::OpenUrl(const std::string& url) {
@@ -45,15 +46,16 @@ TLaunchCode TXdgDesktopLauncher::StartProgram(const std::string& program, const 
 }
 
 bool TXdgDesktopLauncher::CallFileManager(const QString& method, const std::string& path) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), method);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"), method);
     // URIs in their encoded form: a file manager reads "a b.txt" written
     // out plainly as an address with a blank in it.
     call << QStringList{QUrl::fromLocalFile(ToQString(path)).toString(QUrl::FullyEncoded)} << QString();
     const QDBusMessage reply = FBus.call(call, QDBus::Block, static_cast<int>(FCallTimeout.count()));
     if (reply.type() == QDBusMessage::ReplyMessage) return true;
-    DebugOutput::Write("File manager did not answer " + method.toStdString() + ": " + reply.errorMessage().toStdString());
+    DebugOutput::Write("File manager did not answer " + method.toStdString() + ": " +
+                       reply.errorMessage().toStdString());
     return false;
 }
 
@@ -81,7 +83,7 @@ TLaunchCode TXdgDesktopLauncher::OpenTerminal(const std::vector<std::string>& ar
     QStringList arguments{QStringLiteral("-e")};
     for (const std::string& word : argv) arguments << ToQString(word);
     return QProcess::startDetached(terminal, arguments, ToQString(workingDir)) ? TLaunchCode::Launched
-                                                                              : TLaunchCode::BadFormat;
+                                                                               : TLaunchCode::BadFormat;
 }
 
 } // namespace tessaloom

@@ -18,15 +18,20 @@ constexpr Qt::WindowFlags kFrameFlags = Qt::WindowType_Mask | Qt::FramelessWindo
                                         Qt::WindowCloseButtonHint;
 
 Qt::WindowFlags FrameFlags(TBorderStyle style) {
-    constexpr Qt::WindowFlags titled = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                       Qt::WindowCloseButtonHint;
+    constexpr Qt::WindowFlags titled =
+        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     switch (style) {
-    case TBorderStyle::None: return Qt::Window | Qt::FramelessWindowHint;
-    case TBorderStyle::Single: return Qt::Window | titled | Qt::WindowMinMaxButtonsHint;
-    case TBorderStyle::Sizeable: return Qt::Window;
-    case TBorderStyle::Dialog: return Qt::Dialog | titled;
-    case TBorderStyle::ToolWindow:
-    case TBorderStyle::SizeToolWindow: return Qt::Tool | titled;
+        case TBorderStyle::None:
+            return Qt::Window | Qt::FramelessWindowHint;
+        case TBorderStyle::Single:
+            return Qt::Window | titled | Qt::WindowMinMaxButtonsHint;
+        case TBorderStyle::Sizeable:
+            return Qt::Window;
+        case TBorderStyle::Dialog:
+            return Qt::Dialog | titled;
+        case TBorderStyle::ToolWindow:
+        case TBorderStyle::SizeToolWindow:
+            return Qt::Tool | titled;
     }
     return Qt::Window;
 }
@@ -50,7 +55,9 @@ QWidget& TMainWindowPort::Window() const {
 
 std::string TMainWindowPort::Caption() const { return Window().windowTitle().toStdString(); }
 
-void TMainWindowPort::SetCaption(const std::string& caption) { Window().setWindowTitle(QString::fromStdString(caption)); }
+void TMainWindowPort::SetCaption(const std::string& caption) {
+    Window().setWindowTitle(QString::fromStdString(caption));
+}
 
 TWindowBounds TMainWindowPort::Bounds() const {
     const QRect outer = Window().frameGeometry();
@@ -76,7 +83,8 @@ TWindowState TMainWindowPort::State() const {
 
 void TMainWindowPort::SetState(TWindowState state) {
     QWidget& window = Window();
-    Qt::WindowStates states = window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    Qt::WindowStates states =
+        window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (state == TWindowState::Minimized) states |= Qt::WindowMinimized;
     if (state == TWindowState::Maximized) states |= Qt::WindowMaximized;
     // Only the state: a window hidden in the tray stays hidden.

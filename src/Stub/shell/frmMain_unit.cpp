@@ -69,7 +69,8 @@ QString Lines(std::initializer_list<std::string> lines) {
 
 } // namespace
 
-TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments, TLoopbackServer& server)
+TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments,
+                   TLoopbackServer& server)
     : FProjectManager(std::move(projectManager)), FArguments(std::move(arguments)), FServer(server) {
     WebPanel = new QWidget(this);
     auto* layout = new QVBoxLayout(WebPanel);
@@ -97,15 +98,33 @@ bool TfrmMain::FormCreate() {
     // its message is shown and the window still opens.
     using Step = void (TfrmMain::*)();
     static constexpr Step kSteps[] = {
-        &TfrmMain::BuildPresetTrayMenu,   &TfrmMain::StartTransparent,      &TfrmMain::ComputeFolders,
-        &TfrmMain::ApplyTitle,            &TfrmMain::ApplyDeveloperTools,   &TfrmMain::HideAboutEntries,
-        &TfrmMain::CreateDropShadow,      &TfrmMain::CreateTempAppFolder,   &TfrmMain::ApplyStyle,
-        &TfrmMain::CreateAppDataFolder,   &TfrmMain::CheckRuntime,          &TfrmMain::StartLoader,
-        &TfrmMain::WriteLoaderDebugLines, &TfrmMain::ChooseStartAddress,    &TfrmMain::LoadPackagedFiles,
-        &TfrmMain::LoadExternalFiles,     &TfrmMain::ResetFlags,            &TfrmMain::SetUpSystemMenuAndTray,
-        &TfrmMain::ApplyWindowStyle,      &TfrmMain::LoadUserSettings,      &TfrmMain::RestoreWindowPlacement,
-        &TfrmMain::StartBusyIndicator,    &TfrmMain::ShowDeveloperLog,      &TfrmMain::CreateMenuStores,
-        &TfrmMain::AttachScriptTrayMenu,  &TfrmMain::CreateMainMenu,        &TfrmMain::AttachAcceleratorKeys,
+        &TfrmMain::BuildPresetTrayMenu,
+        &TfrmMain::StartTransparent,
+        &TfrmMain::ComputeFolders,
+        &TfrmMain::ApplyTitle,
+        &TfrmMain::ApplyDeveloperTools,
+        &TfrmMain::HideAboutEntries,
+        &TfrmMain::CreateDropShadow,
+        &TfrmMain::CreateTempAppFolder,
+        &TfrmMain::ApplyStyle,
+        &TfrmMain::CreateAppDataFolder,
+        &TfrmMain::CheckRuntime,
+        &TfrmMain::StartLoader,
+        &TfrmMain::WriteLoaderDebugLines,
+        &TfrmMain::ChooseStartAddress,
+        &TfrmMain::LoadPackagedFiles,
+        &TfrmMain::LoadExternalFiles,
+        &TfrmMain::ResetFlags,
+        &TfrmMain::SetUpSystemMenuAndTray,
+        &TfrmMain::ApplyWindowStyle,
+        &TfrmMain::LoadUserSettings,
+        &TfrmMain::RestoreWindowPlacement,
+        &TfrmMain::StartBusyIndicator,
+        &TfrmMain::ShowDeveloperLog,
+        &TfrmMain::CreateMenuStores,
+        &TfrmMain::AttachScriptTrayMenu,
+        &TfrmMain::CreateMainMenu,
+        &TfrmMain::AttachAcceleratorKeys,
         &TfrmMain::LocaliseCaptions,
     };
     for (const Step step : kSteps) {
@@ -124,8 +143,9 @@ void TfrmMain::StartTransparent() { setWindowOpacity(0.0); }
 
 void TfrmMain::ComputeFolders() {
     FValues = StartUpValues::Compute(FArguments.front(), Project());
-    FStore = std::make_shared<TMemoryFileStore>(FValues.contentId, FValues.appFolder,
-                                                [this](const std::string& m) { TDialogs::ShowMessage(QString::fromStdString(m), this); });
+    FStore = std::make_shared<TMemoryFileStore>(FValues.contentId, FValues.appFolder, [this](const std::string& m) {
+        TDialogs::ShowMessage(QString::fromStdString(m), this);
+    });
     CreateApiModules();
 }
 
@@ -150,8 +170,8 @@ void TfrmMain::CreateApiModules() {
     FDownloadApi = std::make_unique<TDownloadApi>(*this, *this, *FUserDialogs, FValues.appFolder);
 
     FWindowPort = std::make_unique<TMainWindowPort>(*this);
-    FBrowserPort = std::make_unique<TBrowserPort>([this]() -> QWebEngineView* { return FBrowser ? FBrowser->View() : nullptr; },
-                                                  [this] { return FDefaultURL; });
+    FBrowserPort = std::make_unique<TBrowserPort>(
+        [this]() -> QWebEngineView* { return FBrowser ? FBrowser->View() : nullptr; }, [this] { return FDefaultURL; });
     FNotifier = std::make_unique<TDesktopNotifier>();
     FDesktopLauncher = std::make_unique<TXdgDesktopLauncher>();
     FShellApi = std::make_unique<TShellApi>(*this, *this, *FDesktopLauncher);
@@ -299,11 +319,15 @@ void TfrmMain::CreateBrowser() {
     settings.appOrigins = TAppOrigins({QString::fromStdString(Project().FHomePage), FDefaultURL});
     settings.serverSecret = QByteArray::fromStdString(FServer.Secret());
     settings.pageApiScript = QString::fromStdString(TWebAPIGenerator::GenerateWebAPIJavaScript());
-    if (!Project().FJavaScript.empty()) settings.documentCreationScript = QString::fromStdString(Project().FJavaScript + "\r\n");
-    const std::string showAbout = "function showAbout() { window.chrome.webview.postMessage(\"UserMain.DisplayAbout\");}";
-    settings.domLoadedScript = Project().FJavaScript2.empty() ? Lines({showAbout}) : Lines({Project().FJavaScript2, showAbout});
+    if (!Project().FJavaScript.empty())
+        settings.documentCreationScript = QString::fromStdString(Project().FJavaScript + "\r\n");
+    const std::string showAbout =
+        "function showAbout() { window.chrome.webview.postMessage(\"UserMain.DisplayAbout\");}";
+    settings.domLoadedScript =
+        Project().FJavaScript2.empty() ? Lines({showAbout}) : Lines({Project().FJavaScript2, showAbout});
     const std::string bodyEnd = "// Code injected before virtual </body> tag";
-    settings.completedScript = Project().FJavaScript3.empty() ? Lines({bodyEnd}) : Lines({Project().FJavaScript3, bodyEnd});
+    settings.completedScript =
+        Project().FJavaScript3.empty() ? Lines({bodyEnd}) : Lines({Project().FJavaScript3, bodyEnd});
 
     std::vector<std::string> origins;
     for (const QString& origin : settings.appOrigins.Origins()) origins.push_back(origin.toStdString());
@@ -318,7 +342,8 @@ void TfrmMain::CreateBrowser() {
         TDialogs::ShowMessage(QStringLiteral("The page stopped working twice and was not loaded again."), this);
     });
     if (IsTrue(Project().FUseStatusBar))
-        connect(FBrowser.get(), &TBrowserHost::statusTextChanged, this, [this](const QString& text) { statusBar()->showMessage(text); });
+        connect(FBrowser.get(), &TBrowserHost::statusTextChanged, this,
+                [this](const QString& text) { statusBar()->showMessage(text); });
     FBrowser->Navigate(FDefaultURL);
 }
 
@@ -327,7 +352,8 @@ void TfrmMain::Timer1Timer() {
     if (FStartTick.elapsed() <= kRetryLimit) return Timer1.start();
     ProgressBar1->hide();
     Timer2.stop();
-    TDialogs::ShowMessage(QStringLiteral("WebView2 failed to start. The browser engine could not be initialized."), this);
+    TDialogs::ShowMessage(QStringLiteral("WebView2 failed to start. The browser engine could not be initialized."),
+                          this);
 }
 
 void TfrmMain::Timer2Timer() { ProgressBar1->setValue(ProgressBar1->value() >= 100 ? 0 : ProgressBar1->value() + 1); }
@@ -340,7 +366,9 @@ void TfrmMain::startTimerTimer() {
     if (opacity >= 1.0) startTimer.stop();
 }
 
-void TfrmMain::OnWebMessage(const QString& message) { FDispatcher->WVBrowser1WebMessageReceived(message.toStdString()); }
+void TfrmMain::OnWebMessage(const QString& message) {
+    FDispatcher->WVBrowser1WebMessageReceived(message.toStdString());
+}
 
 void TfrmMain::OnTitleChanged(const QString& title) {
     if (Project().FTitleType == "1")

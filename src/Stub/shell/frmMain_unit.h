@@ -49,7 +49,8 @@ class TfrmMain : public QMainWindow, public IBridgeHost, public IMainThreadQueue
 public:
     // `arguments`: the command line, the program's full path first.
     // `server`: serves the application to the browser once it is loaded.
-    TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments, TLoopbackServer& server);
+    TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments,
+             TLoopbackServer& server);
     ~TfrmMain() override;
 
     // The creation sequence. False when start-up ended early (the runtime is
@@ -133,9 +134,9 @@ private:
     std::vector<std::string> FArguments;
     StartUpValues FValues;
     QString FDefaultURL;
-    bool FLoaderStarted = false;  // the engine can make the browser once creation got this far
+    bool FLoaderStarted = false; // the engine can make the browser once creation got this far
     TLoopbackServer& FServer;
-    std::shared_ptr<TMemoryFileStore> FStore;  // shared with the server's threads
+    std::shared_ptr<TMemoryFileStore> FStore; // shared with the server's threads
     // The user's registry, shared by the settings and the page's registry
     // functions; they go before it.
     std::unique_ptr<TRegistryStore> FRegistry;
@@ -172,7 +173,7 @@ private:
     QElapsedTimer FStartTick;
     double FFadeStep = 0;
     bool FExitRequested = false;
-    bool FStartUpEnded = false;  // the runtime check ended the start: no window
+    bool FStartUpEnded = false; // the runtime check ended the start: no window
     bool FPlaced = false;
     std::string FFolderToRemoveAtExit;
 };

@@ -13,7 +13,9 @@
 // QWebChannel echo slot, and - to tell the channel from the way back - the bare
 // view answering through a reply script, as the host does. Each page runs in
 // a process of its own; the three take turns for a few rounds and the samples
-// of all rounds are pooled.
+// of all rounds are pooled. A fourth host page reads a registry value
+// (web.registry.readValue), to set the registry's round trip against the
+// cheapest one.
 //
 // Reading a large file: a page reads a 10 MiB file of the application again
 // and again and times each read: the host's page with fetch() and an
@@ -61,6 +63,7 @@ namespace {
 
 constexpr double kStartupTarget = 1.05;  // host at most this times the bare view
 constexpr double kRoundTripTarget = 1.3; // on medians and on p99
+constexpr double kRegistryTarget = 1.2;  // readValue against getCmdArgs, medians and p99
 constexpr double kReadTarget = 1.2;
 constexpr int kWarmUpCalls = 50;
 constexpr int kWarmUpReads = 3;
@@ -148,6 +151,7 @@ std::map<std::string, std::string> Environment(const WorkFolder& work) {
             {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
             {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --disable-component-update"},
             {"XDG_DATA_HOME", (work.path / "data").string()},
+            {"XDG_CONFIG_HOME", (work.path / "config").string()},
             {"TMPDIR", (work.path / "tmp").string()}};
 }
 
@@ -229,6 +233,16 @@ std::string HostRoundTripPage(int calls) {
     return Page(RoundTripScript(calls) + R"js(
 benchRoundTrips(Promise.resolve(),
   function () { return window.web.app.getCmdArgs(); },
+  function () { window.chrome.webview.postMessage('web.app.close'); });
+)js");
+}
+
+// The registry's round trip: one value written before the timing, then read.
+std::string HostRegistryRoundTripPage(int calls) {
+    return Page(RoundTripScript(calls) + R"js(
+var where = { keyPath: 'Software\\TessaloomBench', valueName: 'Value' };
+benchRoundTrips(window.web.registry.writeValue(Object.assign({ value: 'bench' }, where)),
+  function () { return window.web.registry.readValue(where); },
   function () { window.chrome.webview.postMessage('web.app.close'); });
 )js");
 }
@@ -465,6 +479,12 @@ int main(int argc, char** argv) {
                   R"( "window": {"width": 960, "height": 600, "title": "Round trip"}}})");
         const fs::path rtHost =
             PackHost(work.path / "rt" / "app", work.path / "rt" / "config.json", work.path / "rt" / "out" / "Bench");
+        WriteText(work.path / "reg" / "app" / "index.html", HostRegistryRoundTripPage(calls));
+        WriteText(work.path / "reg" / "config.json",
+                  R"({"project": {"appTitle": "Registry", "guid": "{BENCH-REGISTRY}", "homePage": "index.html",)"
+                  R"( "window": {"width": 960, "height": 600, "title": "Registry"}}})");
+        const fs::path regHost =
+            PackHost(work.path / "reg" / "app", work.path / "reg" / "config.json", work.path / "reg" / "out" / "Bench");
         // The bare pages send the text the host's getCmdArgs answers with: the program's path.
         const fs::path echoPage = work.path / "bare" / "echo.html";
         const fs::path scriptPage = work.path / "bare" / "script.html";
@@ -504,7 +524,7 @@ int main(int argc, char** argv) {
         // (b) Round trips: the three pages take turns, one process each.
         std::printf("Round trip: %d rounds of %d sequential calls per page (after %d warm-up calls)\n", rounds, calls,
                     kWarmUpCalls);
-        std::vector<double> hostTrips, echoTrips, scriptTrips;
+        std::vector<double> hostTrips, echoTrips, scriptTrips, registryTrips;
         // Adds one round's samples to the pool and gives the round's mean.
         const auto pool = [](std::vector<double>& all, const std::vector<double>& some) {
             all.insert(all.end(), some.begin(), some.end());
@@ -514,9 +534,12 @@ int main(int argc, char** argv) {
             const auto host = RunRoundTrips("host", rtHost, {}, environment);
             const auto echo = RunRoundTrips("bare echo", bare, {"bridge", echoPage.string()}, environment);
             const auto script = RunRoundTrips("bare script-reply", bare, {"bridge", scriptPage.string()}, environment);
-            if (!host || !echo || !script) return 1;
-            std::printf("  round %d, mean ms: host %.3f   bare echo %.3f   bare script reply %.3f\n", round,
-                        pool(hostTrips, *host), pool(echoTrips, *echo), pool(scriptTrips, *script));
+            const auto registry = RunRoundTrips("host registry", regHost, {}, environment);
+            if (!host || !echo || !script || !registry) return 1;
+            std::printf(
+                "  round %d, mean ms: host %.3f   bare echo %.3f   bare script reply %.3f   host readValue %.3f\n",
+                round, pool(hostTrips, *host), pool(echoTrips, *echo), pool(scriptTrips, *script),
+                pool(registryTrips, *registry));
             std::fflush(stdout);
         }
         const DispatchCost dispatch = MeasureDispatcher(rtHost.string());
@@ -576,6 +599,12 @@ int main(int argc, char** argv) {
         row("bare, reply by script (host's way)", st);
         std::printf("  %-36s %8.4f   (%.2f reply scripts per message)\n", "dispatcher alone, in process",
                     dispatch.microseconds / 1000.0, dispatch.scriptsPerMessage);
+        const Summary rt = Summarise(registryTrips);
+        row("host, web.registry.readValue()", rt);
+        std::printf("  readValue / getCmdArgs (medians)     %8.2f   target <= %.2f: %s\n", rt.median / ht.median,
+                    kRegistryTarget, Verdict(rt.median / ht.median, kRegistryTarget));
+        std::printf("  readValue / getCmdArgs (p99)         %8.2f   target <= %.2f: %s\n", rt.p99 / ht.p99,
+                    kRegistryTarget, Verdict(rt.p99 / ht.p99, kRegistryTarget));
         std::puts("");
         const Summary hr = Summarise(hostReads), br = Summarise(bareReads);
         std::printf("(c) Reading a %zu-byte file: %d x %d reads, performance.now() per read (ms)\n", kLargeFileBytes,

@@ -31,27 +31,37 @@ QString EscapeMarkup(const QString& text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
+TDesktopNotifier::TDesktopNotifier() : FCallTimeout(kDefaultCallTimeout) {}
+
 TDesktopNotifier::TDesktopNotifier(QDBusConnection bus, std::chrono::milliseconds callTimeout, QObject* parent)
     : QObject(parent), FBus(std::move(bus)), FCallTimeout(callTimeout) {
-    if (!FBus.isConnected()) return;
-    // By service name, so that only its current owner is heard, also when
-    // the bus starts the service on our first call.
-    FBus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                 SLOT(OnActionInvoked(uint, QString)));
-    FBus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                 SLOT(OnNotificationClosed(uint, uint)));
+    Connect();
 }
 
 TDesktopNotifier::~TDesktopNotifier() {
-    if (!FBus.isConnected()) return;
-    FBus.disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                    SLOT(OnActionInvoked(uint, QString)));
-    FBus.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                    SLOT(OnNotificationClosed(uint, uint)));
+    if (!FBus || !FBus->isConnected()) return;
+    FBus->disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                     SLOT(OnActionInvoked(uint, QString)));
+    FBus->disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                     SLOT(OnNotificationClosed(uint, uint)));
+}
+
+bool TDesktopNotifier::Connect() {
+    if (FSubscribed) return true;
+    if (!FBus) FBus = QDBusConnection::sessionBus();
+    if (!FBus->isConnected()) return false;
+    // By service name, so that only its current owner is heard, also when
+    // the bus starts the service on our first call.
+    FBus->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(OnActionInvoked(uint, QString)));
+    FBus->connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(OnNotificationClosed(uint, uint)));
+    FSubscribed = true;
+    return true;
 }
 
 bool TDesktopNotifier::Show(const TNotification& notification) {
-    if (!FBus.isConnected()) {
+    if (!Connect()) {
         DebugOutput::Write("Notification not shown: no session bus");
         return false;
     }
@@ -59,7 +69,7 @@ bool TDesktopNotifier::Show(const TNotification& notification) {
     if (!FCapabilities) {
         // Asked once: the answer decides how the body is written.
         const QDBusMessage reply =
-            FBus.call(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")),
+            FBus->call(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")),
                       QDBus::Block, timeout);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
             DebugOutput::Write("Notification not shown: " + reply.errorMessage().toStdString());
@@ -77,7 +87,7 @@ bool TDesktopNotifier::Show(const TNotification& notification) {
          << QVariantMap{} << kExpireTimeoutMs;
     // Block, not BlockWithGui: no other event of the window may run while
     // the page's request is being answered.
-    const QDBusMessage reply = FBus.call(call, QDBus::Block, timeout);
+    const QDBusMessage reply = FBus->call(call, QDBus::Block, timeout);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
         reply.arguments().front().metaType() != QMetaType::fromType<uint>()) {
         DebugOutput::Write("Notification not shown: " + reply.errorMessage().toStdString());

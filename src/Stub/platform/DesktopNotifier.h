@@ -26,9 +26,12 @@ public:
     // a service started on demand by the bus still answers well within it.
     static constexpr std::chrono::milliseconds kDefaultCallTimeout{2000};
 
-    // `bus`: the session bus, or in tests a private one.
-    explicit TDesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
-                              std::chrono::milliseconds callTimeout = kDefaultCallTimeout, QObject* parent = nullptr);
+    // On the session bus, reached at the first notification: connecting
+    // costs the start of the window milliseconds, and most pages never notify.
+    TDesktopNotifier();
+    // `bus`: a bus of the caller's (in tests a private one), used at once.
+    explicit TDesktopNotifier(QDBusConnection bus, std::chrono::milliseconds callTimeout = kDefaultCallTimeout,
+                              QObject* parent = nullptr);
     ~TDesktopNotifier() override;
     TDesktopNotifier(const TDesktopNotifier&) = delete;
     TDesktopNotifier& operator=(const TDesktopNotifier&) = delete;
@@ -46,8 +49,12 @@ private slots:
 private:
     bool IsOurs(uint id) const;
     void Forget(uint id);
+    // The bus, connected and listening for clicks; false when there is none.
+    bool Connect();
 
-    QDBusConnection FBus;
+    // Empty until first needed.
+    std::optional<QDBusConnection> FBus;
+    bool FSubscribed = false;
     const std::chrono::milliseconds FCallTimeout;
     std::function<void()> FClicked;
     // What the service said it can do, once it has said so.

@@ -20,7 +20,7 @@ QString ToQString(const std::string& text) { return QString::fromStdString(text)
 
 QStringList SplitArguments(const std::string& arguments) { return QProcess::splitCommand(ToQString(arguments)); }
 
-TXdgDesktopLauncher::TXdgDesktopLauncher(QDBusConnection bus, UrlOpener openUrl, std::chrono::milliseconds callTimeout)
+TXdgDesktopLauncher::TXdgDesktopLauncher(std::optional<QDBusConnection> bus, UrlOpener openUrl, std::chrono::milliseconds callTimeout)
     : FBus(std::move(bus)),
       FOpenUrl(openUrl ? std::move(openUrl)
                        : UrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })),
@@ -52,7 +52,8 @@ bool TXdgDesktopLauncher::CallFileManager(const QString& method, const std::stri
     // URIs in their encoded form: a file manager reads "a b.txt" written
     // out plainly as an address with a blank in it.
     call << QStringList{QUrl::fromLocalFile(ToQString(path)).toString(QUrl::FullyEncoded)} << QString();
-    const QDBusMessage reply = FBus.call(call, QDBus::Block, static_cast<int>(FCallTimeout.count()));
+    if (!FBus) FBus = QDBusConnection::sessionBus();
+    const QDBusMessage reply = FBus->call(call, QDBus::Block, static_cast<int>(FCallTimeout.count()));
     if (reply.type() == QDBusMessage::ReplyMessage) return true;
     DebugOutput::Write("File manager did not answer " + method.toStdString() + ": " +
                        reply.errorMessage().toStdString());

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,11 @@ public:
     // well within it.
     static constexpr std::chrono::milliseconds kDefaultCallTimeout{5000};
 
-    // `bus`: the session bus, or in tests a private one. `openUrl`: by
-    // default QDesktopServices::openUrl; tests record instead.
-    explicit TXdgDesktopLauncher(QDBusConnection bus = QDBusConnection::sessionBus(), UrlOpener openUrl = {},
+    // `bus`: in tests a private one; by default the session bus, reached
+    // when the file manager is first needed (connecting costs the window's
+    // start milliseconds). `openUrl`: by default QDesktopServices::openUrl;
+    // tests record instead.
+    explicit TXdgDesktopLauncher(std::optional<QDBusConnection> bus = std::nullopt, UrlOpener openUrl = {},
                                  std::chrono::milliseconds callTimeout = kDefaultCallTimeout);
 
     TLaunchCode OpenUrl(const std::string& url) override;
@@ -54,7 +57,7 @@ private:
     // The folder in the file manager's stead: opened in its default handler.
     TLaunchCode OpenFolder(const std::string& folder);
 
-    QDBusConnection FBus;
+    std::optional<QDBusConnection> FBus;
     UrlOpener FOpenUrl;
     const std::chrono::milliseconds FCallTimeout;
 };

@@ -3,9 +3,9 @@
 
 interface TessaloomWeb {
   dialogs: {
-    saveFile(options?: { title?: string; fileName?: string; fileTypes?: string; overwritePrompt?: boolean; }): Promise<unknown>;
-    openFile(options?: { title?: string; fileName?: string; fileTypes?: string; }): Promise<unknown>;
-    selectFolder(options?: { title?: string; }): Promise<unknown>;
+    saveFile(options?: { title?: string; fileName?: string; fileTypes?: string; overwritePrompt?: boolean; }): Promise<string>;
+    openFile(options?: { title?: string; fileName?: string; fileTypes?: string; }): Promise<string>;
+    selectFolder(options?: { title?: string; }): Promise<string>;
   };
   files: {
     extractFile(options: { sourceFile: string; targetFile: string; }): Promise<{ success: true; [member: string]: unknown }>;

@@ -4,6 +4,7 @@
 
 #include "bridge/AppApi.h"
 #include "bridge/BrowserApi.h"
+#include "bridge/DialogsApi.h"
 #include "bridge/DirectoryApi.h"
 #include "bridge/Dispatcher.h"
 #include "bridge/DownloadApi.h"
@@ -12,6 +13,7 @@
 #include "bridge/PageApiTable.h"
 #include "bridge/RegistryApi.h"
 #include "bridge/ShellApi.h"
+#include "bridge/SystemApi.h"
 #include "bridge/VariablesApi.h"
 #include "bridge/WebAPIGenerator.h"
 #include "bridge/WindowApi.h"
@@ -59,6 +61,26 @@ public:
     TLaunchCode OpenTerminal(const std::vector<std::string>&, const std::string&) override {
         return TLaunchCode::FileNotFound;
     }
+};
+
+// Shows nothing.
+class NoNotifier : public INotifier {
+public:
+    bool Show(const TNotification&) override { return false; }
+    void SetClickHandler(std::function<void()>) override {}
+};
+
+// Chooses nothing.
+class NoDialogs : public IFileDialogs {
+public:
+    std::optional<std::string> ChooseFileToOpen(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> ChooseFileToSave(const std::string&, const std::string&, const std::string&,
+                                                bool) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> ChooseFolder(const std::string&) override { return std::nullopt; }
 };
 
 // Records which module each message reached.
@@ -142,10 +164,15 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     TWindowApi windowApi(host, window);
     test::FakeBrowser browser;
     TBrowserApi browserApi(host, browser);
+    NoNotifier notifier;
+    TSystemApi system(host, notifier, "App", {});
+    NoDialogs fileDialogs;
+    TDialogsApi dialogs(host, fileDialogs);
     const std::pair<ApiModule, const IApiNamespace*> modules[] = {
         {ApiModule::App, &appApi},          {ApiModule::Files, &files},         {ApiModule::Directory, &directory},
         {ApiModule::Variables, &variables}, {ApiModule::Downloads, &downloads}, {ApiModule::Shell, &shell},
         {ApiModule::Registry, &registry},   {ApiModule::Window, &windowApi},    {ApiModule::Browser, &browserApi},
+        {ApiModule::System, &system},       {ApiModule::Dialogs, &dialogs},
     };
 
     std::set<std::string_view> handled;
@@ -164,10 +191,8 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
         if (fn.module && !handled.contains(fn.type)) unanswered.push_back(fn.type);
     // Adding a handler removes its function here.
     const std::vector<std::string_view> notBuiltYet{
-        "web.dialogs.saveFile",         "web.dialogs.openFile",   "web.dialogs.selectFolder", "web.system.notification",
-        "web.system.getSysInfo",        "web.appMenu.createMenu", "web.appMenu.updateMenu",   "web.trayMenu.createMenu",
-        "web.trayMenu.updateMenu",      "web.styles.getStyle",    "web.styles.setStyle",      "web.styles.listStyles",
-        "web.styles.loadStyleFromFile",
+        "web.appMenu.createMenu", "web.appMenu.updateMenu", "web.trayMenu.createMenu", "web.trayMenu.updateMenu",
+        "web.styles.getStyle",    "web.styles.setStyle",    "web.styles.listStyles",   "web.styles.loadStyleFromFile",
     };
     EXPECT_EQ(unanswered, notBuiltYet);
 }

@@ -249,6 +249,8 @@ TEST_F(HostTest, PageWorksWithFilesFoldersVariablesAndDownloads) {
 
 TEST_F(HostTest, PageUsesTheRegistryTheShellAndTheSystem) {
     const fs::path exe = Package("native", "", "", TESSALOOM_E2E_API_FIXTURE);
+    // The open dialog chooses a file, the save dialog is cancelled.
+    FDialogAnswers = (FDir / "chosen file.txt").string() + ",cancel";
     // No notification service on this bus: the page learns it was not shown.
     auto host = Start(exe, {"-", FDir.string(), "native"},
                       {{"XDG_CONFIG_HOME", (FDir / "config").string()},
@@ -268,6 +270,9 @@ TEST_F(HostTest, PageUsesTheRegistryTheShellAndTheSystem) {
     ASSERT_TRUE(host->Report("sysInfoUser").has_value());
     EXPECT_NE(host->Report("sysInfoUser"), "\"Not Available\"");
     EXPECT_EQ(host->Report("notification"), "false");
+    EXPECT_EQ(host->Report("openFile"), "\"" + (FDir / "chosen file.txt").string() + "\"");
+    EXPECT_EQ(host->Report("saveFile"), "\"\"");
+    EXPECT_NE(host->Output().find("Dialog: Pick a file: "), std::string::npos);
 }
 
 TEST_F(HostTest, UserSettingsOutliveTheWindowAndTheRunEntryIsWrittenAtOnce) {

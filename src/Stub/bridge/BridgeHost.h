@@ -62,6 +62,25 @@ public:
     virtual bool ConfirmOverwrite(const std::string& path) = 0;
 };
 
+// The system's standard file dialogs, owned by the main window and modal. A
+// seam of its own so that the page's dialog functions run without a window
+// (in tests, a fake with scripted answers). Each gives the chosen path as the
+// system writes it, or nothing when the user cancels.
+class IFileDialogs {
+public:
+    virtual ~IFileDialogs() = default;
+
+    // `filter`: pairs of a description and its patterns, every part separated
+    // by "|" ("Images|*.png;*.jpg|All Files|*.*"); the first pair is chosen
+    // at first. `fileName`: the name shown at first.
+    virtual std::optional<std::string> ChooseFileToOpen(const std::string& title, const std::string& fileName,
+                                                        const std::string& filter) = 0;
+    // With `overwritePrompt`, choosing an existing file asks before it is taken.
+    virtual std::optional<std::string> ChooseFileToSave(const std::string& title, const std::string& fileName,
+                                                        const std::string& filter, bool overwritePrompt) = 0;
+    virtual std::optional<std::string> ChooseFolder(const std::string& title) = 0;
+};
+
 // The handlers of one API namespace of the page ("web.files", "web.app", ...).
 // Handlers answer by running their reply script through the host, once,
 // during the call, and let no error escape. A namespace whose requests take

@@ -223,15 +223,18 @@ constexpr TPageFunction DirectoryGetter(std::string_view type, std::string_view 
 }
 
 inline constexpr TPageFunction kFunctions[] = {
-    Shaped(TShape::Dialog,
-           Request("web.dialogs.saveFile", Dialogs, "options", "filePath", M::Dialogs,
-                   {OptionOr("title", "\"Save File\""), OptionOr("fileName", kEmptyText),
-                    OptionOr("fileTypes", "\"All Files|*.*\""), OptionUnlessUndefined("overwritePrompt", "true")})),
-    Shaped(TShape::Dialog, Request("web.dialogs.openFile", Dialogs, "options", "filePath", M::Dialogs,
-                                   {OptionOr("title", "\"Open File\""), OptionOr("fileName", kEmptyText),
-                                    OptionOr("fileTypes", "\"All Files|*.*\"")})),
-    Shaped(TShape::Dialog, Request("web.dialogs.selectFolder", Dialogs, "options", "folderPath", M::Dialogs,
-                                   {OptionOr("title", "\"Select Folder\"")})),
+    Answered(Shaped(TShape::Dialog, Request("web.dialogs.saveFile", Dialogs, "options", "filePath", M::Dialogs,
+                                            {OptionOr("title", "\"Save File\""), OptionOr("fileName", kEmptyText),
+                                             OptionOr("fileTypes", "\"All Files|*.*\""),
+                                             OptionUnlessUndefined("overwritePrompt", "true")})),
+             F::Text),
+    Answered(Shaped(TShape::Dialog, Request("web.dialogs.openFile", Dialogs, "options", "filePath", M::Dialogs,
+                                            {OptionOr("title", "\"Open File\""), OptionOr("fileName", kEmptyText),
+                                             OptionOr("fileTypes", "\"All Files|*.*\"")})),
+             F::Text),
+    Answered(Shaped(TShape::Dialog, Request("web.dialogs.selectFolder", Dialogs, "options", "folderPath", M::Dialogs,
+                                            {OptionOr("title", "\"Select Folder\"")})),
+             F::Text),
 
     Answered(Request("web.files.extractFile", Files, "options", "result", M::Files,
                      {Required(OptionOr("sourceFile", kEmptyText)), Required(OptionOr("targetFile", kEmptyText))},

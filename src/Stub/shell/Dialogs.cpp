@@ -55,16 +55,66 @@ void TDialogs::ShowWarning(const QString& title, const QString& text, QWidget* p
     QMessageBox::warning(parent, title, text);
 }
 
-std::optional<std::string> TUserDialogs::SelectFolder() {
-    const QString title = QStringLiteral("Select Download Folder");
-    if (const auto reply = TDialogs::AutomatedAnswer(title, QString())) {
-        // A test answers with the folder itself; "ok" or "cancel" choose none.
-        if (Is(*reply, "cancel") || Is(*reply, "ok")) return std::nullopt;
-        return reply->toStdString();
+QStringList NameFilters(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        }
+        patterns.removeAll(QString());
+        if (patterns.isEmpty()) continue;
+        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
-    const QString folder = QFileDialog::getExistingDirectory(FParent, title);
-    if (folder.isEmpty()) return std::nullopt;
-    return folder.toStdString();
+    return filters;
+}
+
+namespace {
+
+// A test answers with the path itself; "ok" or "cancel" choose none.
+std::optional<std::optional<std::string>> AutomatedChoice(const QString& title) {
+    const auto reply = TDialogs::AutomatedAnswer(title, QString());
+    if (!reply) return std::nullopt;
+    if (Is(*reply, "cancel") || Is(*reply, "ok")) return std::optional<std::string>();
+    return std::optional<std::string>(reply->toStdString());
+}
+
+std::optional<std::string> Chosen(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> TUserDialogs::SelectFolder() { return ChooseFolder("Select Download Folder"); }
+
+std::optional<std::string> TUserDialogs::ChooseFolder(const std::string& title) {
+    const QString caption = QString::fromStdString(title);
+    if (const auto automated = AutomatedChoice(caption)) return *automated;
+    return Chosen(QFileDialog::getExistingDirectory(FParent, caption));
+}
+
+std::optional<std::string> TUserDialogs::ChooseFileToOpen(const std::string& title, const std::string& fileName,
+                                                          const std::string& filter) {
+    const QString caption = QString::fromStdString(title);
+    if (const auto automated = AutomatedChoice(caption)) return *automated;
+    const QStringList filters = NameFilters(filter);
+    QString selected = filters.value(0);
+    return Chosen(QFileDialog::getOpenFileName(FParent, caption, QString::fromStdString(fileName),
+                                               filters.join(QStringLiteral(";;")), &selected));
+}
+
+std::optional<std::string> TUserDialogs::ChooseFileToSave(const std::string& title, const std::string& fileName,
+                                                          const std::string& filter, bool overwritePrompt) {
+    const QString caption = QString::fromStdString(title);
+    if (const auto automated = AutomatedChoice(caption)) return *automated;
+    const QStringList filters = NameFilters(filter);
+    QString selected = filters.value(0);
+    const QFileDialog::Options options = overwritePrompt ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
+    return Chosen(QFileDialog::getSaveFileName(FParent, caption, QString::fromStdString(fileName),
+                                               filters.join(QStringLiteral(";;")), &selected, options));
 }
 
 bool TUserDialogs::ConfirmOverwrite(const std::string& path) {

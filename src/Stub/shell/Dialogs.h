@@ -9,6 +9,7 @@
 #include "bridge/BridgeHost.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -35,12 +36,24 @@ public:
     static std::optional<QString> AutomatedAnswer(const QString& title, const QString& text);
 };
 
-// The folder choice and the overwrite question of the page's downloads.
-class TUserDialogs : public IUserDialogs {
+// A filter list of the page ("Images|*.png;*.jpg|All Files|*.*") as Qt's
+// name filters ("Images (*.png *.jpg)", "All Files (*)"). "*.*" means every
+// file, with or without a dot; a description without patterns is dropped.
+QStringList NameFilters(const std::string& filter);
+
+// The folder choice and the overwrite question of the page's downloads, and
+// the page's own file dialogs.
+class TUserDialogs : public IUserDialogs, public IFileDialogs {
 public:
     explicit TUserDialogs(QWidget* parent) : FParent(parent) {}
     std::optional<std::string> SelectFolder() override;
     bool ConfirmOverwrite(const std::string& path) override;
+
+    std::optional<std::string> ChooseFileToOpen(const std::string& title, const std::string& fileName,
+                                                const std::string& filter) override;
+    std::optional<std::string> ChooseFileToSave(const std::string& title, const std::string& fileName,
+                                                const std::string& filter, bool overwritePrompt) override;
+    std::optional<std::string> ChooseFolder(const std::string& title) override;
 
 private:
     QWidget* FParent;

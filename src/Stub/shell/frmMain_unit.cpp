@@ -2,6 +2,7 @@
 
 #include "bridge/AppApi.h"
 #include "bridge/BrowserApi.h"
+#include "bridge/DialogsApi.h"
 #include "bridge/DirectoryApi.h"
 #include "bridge/Dispatcher.h"
 #include "bridge/DownloadApi.h"
@@ -176,6 +177,7 @@ void TfrmMain::CreateApiModules() {
     FDesktopLauncher = std::make_unique<TXdgDesktopLauncher>();
     FShellApi = std::make_unique<TShellApi>(*this, *this, *FDesktopLauncher);
     FRegistryApi = std::make_unique<TRegistryApi>(*this, *FRegistry);
+    FDialogsApi = std::make_unique<TDialogsApi>(*this, *FUserDialogs);
     FWindowApi = std::make_unique<TWindowApi>(*this, *FWindowPort);
     FBrowserApi = std::make_unique<TBrowserApi>(*this, *FBrowserPort);
     FSystemApi = std::make_unique<TSystemApi>(*this, *FNotifier, Project().FAppTitle, [this] { BringTheWindowUp(); });
@@ -190,6 +192,7 @@ void TfrmMain::CreateApiModules() {
     FDispatcher->RegisterModule(ApiModule::System, *FSystemApi);
     FDispatcher->RegisterModule(ApiModule::Shell, *FShellApi);
     FDispatcher->RegisterModule(ApiModule::Registry, *FRegistryApi);
+    FDispatcher->RegisterModule(ApiModule::Dialogs, *FDialogsApi);
 }
 
 void TfrmMain::ApplyTitle() { setWindowTitle(QString::fromStdString(Project().FWinTitle)); }

@@ -25,6 +25,7 @@ class TBrowserApi;
 class TBrowserHost;
 class TBrowserPort;
 class TDesktopNotifier;
+class TDialogsApi;
 class TDirectoryApi;
 class TDownloadApi;
 class TFilesApi;
@@ -157,6 +158,7 @@ private:
     std::unique_ptr<TBrowserApi> FBrowserApi;
     std::unique_ptr<TSystemApi> FSystemApi;
     std::unique_ptr<TRegistryApi> FRegistryApi;
+    std::unique_ptr<TDialogsApi> FDialogsApi;
     // Members go in reverse order. The browser goes before the store, the
     // dispatcher and the modules it serves; before it go the modules whose
     // threads post to this window, each cancelling and waiting for its work

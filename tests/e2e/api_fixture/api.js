@@ -40,6 +40,8 @@
     report('sysInfoKeys', Object.keys(info).length);
     report('sysInfoUser', info.userName);
     await settle('notification', window.web.system.notification({ name: 'n1', title: 'Hello', message: 'World' }));
+    await settle('openFile', window.web.dialogs.openFile({ title: 'Pick a file' }));
+    await settle('saveFile', window.web.dialogs.saveFile({ title: 'Save it' }));
     report('done', true);
     return;
   }

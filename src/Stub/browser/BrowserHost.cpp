@@ -1,12 +1,27 @@
 #include "browser/BrowserHost.h"
 
+#include "browser/UrlPrompt.h"
 #include "browser/WebEngine.h"
 #include "common/DebugOutput.h"
+#include "common/HostError.h"
+#include "shell/Dialogs.h"
 
+#include <QChildEvent>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -43,6 +58,27 @@ QString OriginsLiteral(const TAppOrigins& origins) {
         QJsonDocument(QJsonArray::fromStringList(origins.Origins())).toJson(QJsonDocument::Compact));
 }
 
+void Write(const QString& line) { DebugOutput::Write(line.toStdString()); }
+
+// The file a download is saved to: nothing when the user cancels. Automated
+// runs answer with the path, "ok" for the proposed name, or "cancel".
+std::optional<QString> AskDownloadPath(const QString& folder, const QString& proposed, QWidget* parent) {
+    const QString title = QStringLiteral("Save File As");
+    const QString proposedPath = QDir(folder).filePath(proposed);
+    if (const auto answer = TDialogs::AutomatedAnswer(title, proposed)) {
+        if (answer->compare(QLatin1String("cancel"), Qt::CaseInsensitive) == 0) return std::nullopt;
+        if (answer->compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) return proposedPath;
+        return *answer;
+    }
+    const QString path = QFileDialog::getSaveFileName(parent, title, proposedPath);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+QString DownloadPath(const QWebEngineDownloadRequest& download) {
+    return QDir(download.downloadDirectory()).filePath(download.downloadFileName());
+}
+
 // A renderer that ends again within this time is not restarted once more.
 constexpr qint64 kRendererRestartWindow = 30000;
 
@@ -77,14 +113,20 @@ TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent) : FSet
     FPage->setWebChannel(FChannel, QWebEngineScript::ApplicationWorld);
     InstallScripts();
 
-    FView = std::make_unique<QWebEngineView>(viewParent);
+    FView = std::make_unique<TWebView>([this](QContextMenuEvent& event) { OnContextMenu(event); }, viewParent);
+    // The engine draws the page in a child widget of the view, made anew with
+    // each renderer: the view's filter hands every such child the key filter.
+    FView->installEventFilter(this);
     FView->setPage(FPage.get());
+    for (QWidget* child : FView->findChildren<QWidget*>()) child->installEventFilter(this);
     FView->setZoomFactor(FSettings.zoomFactor);
 
     connect(FPage.get(), &QWebEnginePage::titleChanged, this, &TBrowserHost::documentTitleChanged);
     connect(FPage.get(), &QWebEnginePage::loadFinished, this, &TBrowserHost::OnLoadFinished);
     connect(FPage.get(), &QWebEnginePage::renderProcessTerminated, this, &TBrowserHost::OnRenderProcessTerminated);
     if (FSettings.statusBar) connect(FPage.get(), &QWebEnginePage::linkHovered, this, &TBrowserHost::statusTextChanged);
+    connect(FPage.get(), &QWebEnginePage::newWindowRequested, this, &TBrowserHost::OnNewWindowRequested);
+    connect(FProfile.get(), &QWebEngineProfile::downloadRequested, this, &TBrowserHost::OnDownloadRequested);
 }
 
 TBrowserHost::~TBrowserHost() = default;
@@ -151,6 +193,168 @@ void TBrowserHost::OnLoadFinished(bool ok) {
     // The configured scripts are the author's own and run in every page.
     if (!FSettings.completedScript.trimmed().isEmpty()) FPage->runJavaScript(FSettings.completedScript);
     emit navigationCompleted(ok);
+}
+
+QString TBrowserHost::Text(const char* id, const char* english) const {
+    const auto& textById = FSettings.eventHandlers.textById;
+    const QString text = textById ? textById(QString::fromLatin1(id)) : QString();
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+}
+
+void TBrowserHost::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
+    const QString address = ToPageAddress(request.requestedUrl());
+    const TBrowserEventHandlers& handlers = FSettings.eventHandlers;
+    switch (NewWindowActionFor(FSettings.eventRules.popupAction)) {
+        case NewWindowAction::Block:
+            Write("New window blocked: " + address);
+            return;
+        case NewWindowAction::NavigateMain:
+            Write("New window shown in the main browser: " + address);
+            FView->load(request.requestedUrl());
+            return;
+        case NewWindowAction::DefaultBrowserWindow:
+            Write("New window opened in the default browser: " + address);
+            handlers.openInDefaultBrowser ? handlers.openInDefaultBrowser(address) : TDialogs::OpenExternal(address);
+            return;
+        case NewWindowAction::Shell:
+            Write("New window opened through the shell: " + address);
+            handlers.openThroughShell ? handlers.openThroughShell(address) : TDialogs::OpenExternal(address);
+            return;
+        case NewWindowAction::ChildWindow:
+            if (!handlers.openChildWindow) {
+                // Not completed, the request opens nothing.
+                Write("New window blocked, no child window available: " + address);
+                return;
+            }
+            Write("New window opened in a child window: " + address);
+            handlers.openChildWindow(request, FSettings.eventRules.appTitle);
+            FPage->triggerAction(QWebEnginePage::Stop);
+            return;
+    }
+}
+
+void TBrowserHost::OnContextMenu(QContextMenuEvent& event) {
+    const QWebEngineContextMenuRequest* request = FView->lastContextMenuRequest();
+    const bool editable = request && request->isContentEditable();
+    switch (ContextMenuActionFor(editable, FSettings.eventRules.contextMenu)) {
+        case ContextMenuAction::None:
+            Write(QStringLiteral("Context menu: none"));
+            return;
+        case ContextMenuAction::BrowseMenu:
+            Write(QStringLiteral("Context menu: browse menu at %1,%2")
+                      .arg(event.globalPos().x())
+                      .arg(event.globalPos().y()));
+            if (FSettings.eventHandlers.showBrowseMenu) {
+                // A menu that cannot be shown leaves the page as it is.
+                try {
+                    FSettings.eventHandlers.showBrowseMenu(event.globalPos());
+                } catch (...) {
+                    Write("Browse menu failed: " + QString::fromStdString(CurrentErrorText()));
+                }
+            }
+            return;
+        case ContextMenuAction::EngineMenuWithoutInspect:
+        case ContextMenuAction::EngineMenu: {
+            QMenu* menu = FView->createStandardContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose, true);
+            int removed = 0;
+            if (editable) {
+                const QList<QAction*> actions = menu->actions();
+                for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+                    if (!(*it)->text().contains(QLatin1String("nspect"))) continue;
+                    menu->removeAction(*it);
+                    ++removed;
+                }
+            }
+            Write(QStringLiteral("Context menu: %1 with %2 entries (%3 inspect entries removed)")
+                      .arg(editable ? QStringLiteral("editable field") : QStringLiteral("page"))
+                      .arg(menu->actions().size())
+                      .arg(removed));
+            menu->popup(event.globalPos());
+            return;
+        }
+    }
+}
+
+bool TBrowserHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FView.get()) {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType()) child->installEventFilter(this);
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    return OnKeyPress(*static_cast<QKeyEvent*>(event));
+}
+
+bool TBrowserHost::OnKeyPress(const QKeyEvent& event) {
+    const TKeyDecision decision = DecideKey(event.key(), event.modifiers(), FSettings.eventRules);
+    const TBrowserEventHandlers& handlers = FSettings.eventHandlers;
+    if (decision.dragPanel == TKeyDecision::DragPanel::Show) {
+        Write(QStringLiteral("Drag panel requested"));
+        if (handlers.showDragPanel) handlers.showDragPanel();
+    } else if (decision.dragPanel == TKeyDecision::DragPanel::Hide && handlers.hideDragPanel) {
+        handlers.hideDragPanel();
+    }
+    if (decision.developerKey)
+        Write((decision.swallow ? "Developer key swallowed: " : "Developer key passed on: ") +
+              QKeySequence(event.keyCombination()).toString());
+    // What opens a window or closes this one runs after the key's own
+    // handling, outside the engine's input event.
+    switch (decision.action) {
+        case TKeyDecision::Action::None:
+            break;
+        case TKeyDecision::Action::Help:
+            Write(QStringLiteral("Help requested"));
+            if (handlers.showHelp) QTimer::singleShot(0, this, [this] { FSettings.eventHandlers.showHelp(); });
+            break;
+        case TKeyDecision::Action::AskForUrl:
+            QTimer::singleShot(0, this, [this] { AskForUrl(); });
+            break;
+        case TKeyDecision::Action::Exit:
+            Write(QStringLiteral("Esc: exit requested"));
+            QTimer::singleShot(0, this, [this] {
+                if (FSettings.eventHandlers.exitRequested)
+                    FSettings.eventHandlers.exitRequested();
+                else if (QWidget* window = FView->window())
+                    window->close();
+            });
+            break;
+    }
+    return decision.swallow;
+}
+
+void TBrowserHost::AskForUrl() {
+    const auto url =
+        TUrlPrompt::Ask(Text("0543", "Enter Website Address"), Text("0544", "Please enter a URL:"), FView->window());
+    if (!url) return;
+    Write("URL prompt: " + *url);
+    Navigate(*url);
+}
+
+void TBrowserHost::OnDownloadRequested(QWebEngineDownloadRequest* download) {
+    if (FSettings.eventRules.saveAsDownloader) {
+        QString proposed = download->downloadFileName();
+        if (proposed.isEmpty()) proposed = QStringLiteral("download");
+        const auto path = AskDownloadPath(download->downloadDirectory(), proposed, FView->window());
+        if (!path) {
+            Write("Download cancelled: " + proposed);
+            download->cancel();
+            return;
+        }
+        const QFileInfo target(*path);
+        download->setDownloadDirectory(target.absolutePath());
+        download->setDownloadFileName(target.fileName());
+    }
+    Write("Download started: " + DownloadPath(*download));
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [download] {
+        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+            Write("Download completed: " + DownloadPath(*download));
+        else
+            Write("Download ended: " + DownloadPath(*download) + " (" + download->interruptReasonString() + ")");
+    });
+    download->accept();
 }
 
 void TBrowserHost::OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {

@@ -3,29 +3,56 @@
 // folder, one page with the host's policies, the view that shows it, and the
 // channel that carries page messages to the host.
 
+#include "browser/BrowserEvents.h"
 #include "browser/WebEngine.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QContextMenuEvent;
+class QKeyEvent;
 class QWebChannel;
+class QWebEngineDownloadRequest;
+class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
-class QWebEngineView;
 class QWidget;
 
 namespace tessaloom {
 
 // The engine's HTTP cache, inside the browser data folder.
 inline constexpr const char* kBrowserCacheFolder = "Cache";
+
+// What the window around the browser does for the browser's events. Each
+// event writes a debug line; a handler left empty does nothing more, except
+// that without `exitRequested` the view's window is closed, and without the
+// two openers the desktop's default handler opens the address.
+struct TBrowserEventHandlers {
+    std::function<void(QPoint screenPosition)> showBrowseMenu;
+    std::function<void()> showHelp;
+    // Sets the exit-requested flag and closes the main window.
+    std::function<void()> exitRequested;
+    // Shows and focuses the drag panel, or hides it, when the window has one.
+    std::function<void()> showDragPanel;
+    std::function<void()> hideDragPanel;
+    std::function<void(const QString& address)> openInDefaultBrowser; // a new window of it
+    std::function<void(const QString& address)> openThroughShell;
+    // Shows the request in a child window captioned `caption`, which completes
+    // it; without one no window opens.
+    std::function<void(QWebEngineNewWindowRequest& request, const QString& caption)> openChildWindow;
+    // The host's text by its id; empty for the built-in English one.
+    std::function<QString(const QString& id)> textById;
+};
 
 struct BrowserSettings {
     QString browserDataFolder;
@@ -42,6 +69,8 @@ struct BrowserSettings {
     QString documentCreationScript;
     QString domLoadedScript;
     QString completedScript;
+    TBrowserEventRules eventRules;
+    TBrowserEventHandlers eventHandlers;
 };
 
 // Receives page messages on the host's side: the text the page posted and
@@ -74,6 +103,20 @@ protected:
                                   const QString& source) override;
 };
 
+// The view: its context menu follows the host's rules.
+class TWebView : public QWebEngineView {
+    Q_OBJECT
+public:
+    using ContextMenuHandler = std::function<void(QContextMenuEvent& event)>;
+    TWebView(ContextMenuHandler handler, QWidget* parent) : QWebEngineView(parent), FHandler(std::move(handler)) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override { FHandler(*event); }
+
+private:
+    ContextMenuHandler FHandler;
+};
+
 class TBrowserHost : public QObject {
     Q_OBJECT
 public:
@@ -97,6 +140,10 @@ signals:
     // The page's renderer ended twice within a short time: it is not reloaded again.
     void rendererFailed();
 
+protected:
+    // The keys of the page's view, before the page sees them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void InstallScripts();
     QStringList OnPageMessage(const QString& origin, const QString& message, bool inlineReplies);
@@ -105,6 +152,13 @@ private:
     // True when the main frame shows a document of the application; writes
     // a debug line naming what was refused otherwise.
     bool ShowsAppDocument(const char* refused) const;
+    void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+    void OnContextMenu(QContextMenuEvent& event);
+    // True when the key is swallowed.
+    bool OnKeyPress(const QKeyEvent& event);
+    void AskForUrl();
+    void OnDownloadRequested(QWebEngineDownloadRequest* download);
+    QString Text(const char* id, const char* english) const;
 
     BrowserSettings FSettings;
     // Members go in reverse order: the view, then the page, then its
@@ -112,7 +166,7 @@ private:
     // are Qt children of this object and go after all three.
     std::unique_ptr<QWebEngineProfile> FProfile;
     std::unique_ptr<TWebPage> FPage;
-    std::unique_ptr<QWebEngineView> FView;
+    std::unique_ptr<TWebView> FView;
     QWebChannel* FChannel = nullptr;
     TPageBridge* FBridge = nullptr;
     // The reply scripts of the page messages being handled, innermost last

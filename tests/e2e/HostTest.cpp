@@ -157,6 +157,23 @@ TEST_F(HostTest, WindowCaptionFollowsTitleType) {
     }
 }
 
+TEST_F(HostTest, TheWindowFadesInToFullOpacity) {
+    if (CommandOutput("command -v xprop").empty() || CommandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "xprop (x11-utils) or xdotool is not installed";
+    auto host = Start(Package("fade", ""));
+    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
+    const std::string window = CommandOutput("xdotool search --name '^Fixture Window$' | head -n 1");
+    ASSERT_FALSE(window.empty());
+    // The last step reaches the X server when the window's event loop flushes it.
+    std::string opacity;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        opacity = CommandOutput("xprop -id " + window.substr(0, window.find('\n')) + " _NET_WM_WINDOW_OPACITY");
+        if (opacity.find("= 4294967295") != std::string::npos) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_NE(opacity.find("= 4294967295"), std::string::npos) << opacity;
+}
+
 TEST_F(HostTest, SecondStartBringsTheFirstUpUnlessItHasArguments) {
     const fs::path exe = Package("single", ", \"compiler\": {\"oneInstance\": \"True\"}");
     auto first = Start(exe);
@@ -485,6 +502,198 @@ TEST_F(HostTest, MissingEngineShowsTheInstallDialogAndEnds) {
             << output;
         EXPECT_EQ(output.find("OpenUrl: ") != std::string::npos, c.installMessage) << output;
         EXPECT_EQ(output.find("Loading zip from exe file"), std::string::npos) << output;
+    }
+}
+
+// Real key and pointer events through xdotool, against the host's window.
+class HostInputTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        if (IsSkipped()) return;
+        if (CommandOutput("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    }
+
+    // The page logs its keys and marks itself ready once it has loaded.
+    static std::string KeyLoggingPage(const std::string& more = "") {
+        return ", \"javascript3\": \"document.addEventListener('keydown', function (e) { console.log('KEY ' + e.key); "
+               "}); " +
+               more + " console.log('REPORT search=' + location.search);\"";
+    }
+
+    static bool WaitForPage(HostProcess& host) {
+        return host.WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT search="); },
+                                kPageTimeout);
+    }
+
+    // The host's window, once it is mapped.
+    static std::string WindowOf(HostProcess& host) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string id = CommandOutput("xdotool search --onlyvisible --name '^Fixture Window$' | head -n 1");
+            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+            if (!id.empty()) return id;
+            if (host.WaitForExit(0s)) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+
+    // Clicks at a point of the window (left or right button), which also
+    // gives the page the keyboard.
+    static void Click(const std::string& window, int x, int y, int button = 1) {
+        CommandOutput("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                      " click " + std::to_string(button));
+    }
+
+    static void Keys(const std::string& keys) { CommandOutput("xdotool key --delay 50 " + keys); }
+
+    // Waits for the page to report a key that is known to reach it: every key
+    // sent before it has been dealt with by then.
+    static bool Marker(HostProcess& host, const std::string& key) {
+        Keys(key);
+        return host.WaitForLine("Console: KEY " + key, 20s);
+    }
+};
+
+TEST_F(HostInputTest, DeveloperKeysAreSwallowedUnlessDeveloperAndAltWNeedsUrlInput) {
+    const fs::path exe =
+        Package("keys", R"(, "advanced": {"developer": "False", "escExit": "False"})", KeyLoggingPage());
+    auto host = Start(exe);
+    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
+    const std::string window = WindowOf(*host);
+    ASSERT_FALSE(window.empty()) << host->Output();
+    Click(window, 300, 300);
+    Keys("F12 ctrl+shift+i alt+F4 alt+w Escape");
+    ASSERT_TRUE(Marker(*host, "x")) << host->Output();
+    Keys("ctrl+alt");
+    EXPECT_TRUE(host->WaitForLine("Drag panel requested", 20s)) << host->Output();
+
+    const std::string output = host->Output();
+    for (const char* line : {"Developer key swallowed: F12", "Developer key swallowed: Ctrl+Shift+I",
+                             "Developer key swallowed: Alt+F4", "Console: KEY Escape"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    for (const char* line : {"Console: KEY F12", "Console: KEY I", "Console: KEY F4", "Console: KEY w", "Dialog: "})
+        EXPECT_EQ(output.find(line), std::string::npos) << line << "\n" << output;
+    EXPECT_FALSE(host->WaitForExit(0s)) << "Esc without escExit ended the host";
+}
+
+TEST_F(HostInputTest, DeveloperKeysReachThePageAltWOpensTheAnsweredAddressAndEscExits) {
+    const fs::path exe = Package("devkeys", R"(, "advanced": {"developer": "True", "escExit": "true"})",
+                                 KeyLoggingPage() + R"(, "useUrlInput": "TRUE")");
+    FDialogAnswers = "cancel,file:///index.html?prompted";
+    auto host = Start(exe);
+    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
+    const std::string window = WindowOf(*host);
+    ASSERT_FALSE(window.empty()) << host->Output();
+    Click(window, 300, 300);
+    Keys("F12");
+    EXPECT_TRUE(host->WaitForLine("Console: KEY F12", 20s)) << host->Output();
+
+    // Cancelled first, then answered with an address.
+    const std::string prompt = "Dialog: Enter Website Address: Please enter a URL:";
+    Keys("alt+w");
+    ASSERT_TRUE(host->WaitForLine(prompt, 20s)) << host->Output();
+    Keys("alt+w");
+    ASSERT_TRUE(host->WaitForLine("Console: REPORT search=?prompted", kPageTimeout)) << host->Output();
+    const std::string output = host->Output();
+    EXPECT_EQ(output.find("URL prompt: file:///index.html?prompted"), output.rfind("URL prompt: ")) << output;
+
+    Click(window, 300, 300);
+    Keys("Escape");
+    EXPECT_EQ(host->WaitForExit(30s), 0) << host->Output();
+    EXPECT_NE(host->Output().find("Esc: exit requested"), std::string::npos) << host->Output();
+}
+
+TEST_F(HostInputTest, RightClickFollowsContextMenuAndEditableFieldsKeepTheEngineMenu) {
+    // A text field across the top of the page, the plain page below it.
+    const std::string field =
+        "var f = document.createElement('input'); f.style = 'position:fixed;left:0;top:0;width:100%;height:120px'; "
+        "document.body.appendChild(f);";
+    const struct {
+        const char* contextMenu;
+        const char* onPage;
+    } cases[] = {{"0", "Context menu: none"}, {"1", "Context menu: browse menu at "}, {"", "Context menu: page with "}};
+    for (const auto& c : cases) {
+        const fs::path exe = Package(std::string("menu") + c.contextMenu, "",
+                                     KeyLoggingPage(field) + ", \"contextmenu\": \"" + c.contextMenu + "\"");
+        auto host = Start(exe);
+        ASSERT_TRUE(WaitForPage(*host)) << host->Output();
+        const std::string window = WindowOf(*host);
+        ASSERT_FALSE(window.empty()) << host->Output();
+        Click(window, 300, 400, 3);
+        EXPECT_TRUE(host->WaitForLine([&](const std::string& l) { return l.starts_with(c.onPage); }, 20s))
+            << "contextmenu \"" << c.contextMenu << "\"\n"
+            << host->Output();
+        Keys("Escape");
+        Click(window, 300, 40, 3);
+        EXPECT_TRUE(host->WaitForLine(
+            [](const std::string& l) {
+                return l.starts_with("Context menu: editable field with ") &&
+                       !l.starts_with("Context menu: editable field with 0 ");
+            },
+            20s))
+            << "contextmenu \"" << c.contextMenu << "\"\n"
+            << host->Output();
+    }
+}
+
+TEST_F(HostInputTest, NewWindowsFollowPopupAction) {
+    const std::string opener = "if (location.search !== '?popup') window.open('index.html?popup');";
+    const struct {
+        const char* popupAction;
+        const char* line;
+    } cases[] = {{"1", "New window blocked: file:///index.html?popup"},
+                 {"2", "Console: REPORT search=?popup"},
+                 {"", "OpenUrl: file:///index.html?popup"},
+                 {"7", "OpenUrl: file:///index.html?popup"},
+                 {"5", "New window blocked, no child window available: file:///index.html?popup"}};
+    for (const auto& c : cases) {
+        const fs::path exe =
+            Package(std::string("popup") + c.popupAction,
+                    std::string(R"(, "advanced": {"popupAction": ")") + c.popupAction + "\"}", KeyLoggingPage(opener));
+        auto host = Start(exe);
+        EXPECT_TRUE(host->WaitForLine(c.line, kPageTimeout)) << "popupAction \"" << c.popupAction << "\"\n"
+                                                             << host->Output();
+    }
+}
+
+TEST_F(HostInputTest, DownloadsGoThroughTheSaveDialogOrToTheDownloadFolder) {
+    const fs::path downloads = FDir / "downloads";
+    const fs::path chosen = FDir / "chosen" / "saved.txt";
+    fs::create_directories(downloads);
+    fs::create_directories(chosen.parent_path());
+    fs::create_directories(FDir / "config");
+    std::ofstream(FDir / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+    const std::string download =
+        "var a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['hello'], {type: "
+        "'text/plain'})); a.download = 'hello.txt'; document.body.appendChild(a); a.click();";
+    const struct {
+        const char* name;
+        const char* saveAs;
+        bool asks;
+        std::string answer;
+        std::string line;
+        fs::path file;
+    } cases[] = {
+        {"dlcancel", "true", true, "cancel", "Download cancelled: hello.txt", {}},
+        {"dlchosen", "True", true, chosen.string(), "Download completed: " + chosen.string(), chosen},
+        {"dlplain", "false", false, "cancel", "Download completed: " + (downloads / "hello.txt").string(),
+         downloads / "hello.txt"},
+    };
+    for (const auto& c : cases) {
+        const fs::path exe =
+            Package(c.name, "", KeyLoggingPage(download) + ", \"useSaveAsDownloader\": \"" + c.saveAs + "\"");
+        FDialogAnswers = c.answer;
+        auto host = Start(exe, {}, {{"XDG_CONFIG_HOME", (FDir / "config").string()}});
+        ASSERT_TRUE(host->WaitForLine(c.line, kPageTimeout)) << c.name << "\n" << host->Output();
+        const bool asked = host->Output().find("Dialog: Save File As: hello.txt") != std::string::npos;
+        EXPECT_EQ(asked, c.asks) << c.name << "\n" << host->Output();
+        if (c.file.empty()) {
+            EXPECT_TRUE(fs::is_empty(downloads)) << c.name;
+        } else {
+            EXPECT_EQ(ReadFileText(c.file), "hello") << c.name;
+        }
+        host->Terminate();
     }
 }
 

@@ -42,6 +42,7 @@
 #include <QWebEngineView>
 
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 
@@ -54,7 +55,8 @@ constexpr int kRetryInterval = 300;
 constexpr qint64 kRetryLimit = 5000;
 constexpr int kRevealDelay = 1000;
 constexpr int kFadeInterval = 16;
-constexpr double kFadeDuration = 500;
+constexpr qint64 kFadeDuration = 500;
+constexpr qint64 kMarginPhase = 50;
 
 int ParseInt(const std::string& text, int fallback) {
     int value = 0;
@@ -243,6 +245,7 @@ void TfrmMain::ApplyWindowStyle() {
 
 void TfrmMain::LoadUserSettings() {
     FUserSettings->Load();
+    FSettingsLoaded = true;
     // The pop-out edge, the tray options and the run entry's menu state are
     // applied by the tray menu, which reads them from the store.
     if (FUserSettings->Settings().startMax) setWindowState(windowState() | Qt::WindowMaximized);
@@ -260,10 +263,11 @@ void TfrmMain::PlaceWindow() {
     input.config = {project.FWinFullScreen, project.FWinResizable, project.FSaveUserWinPos, project.FCenterWin,
                     project.FWinWidth,      project.FWinHeight,    project.FAppMargin};
     input.stored = FUserSettings->StoredBounds();
-    const QRect frame = frameGeometry();
-    input.current = {frame.x(), frame.y(), frame.width(), frame.height()};
-    input.frameWidth = frame.width() - width();
-    input.frameHeight = frame.height() - height();
+    // Sizes are the client area's and positions the frame's, as Qt's resize
+    // and move take them: the desktop's frame, which is known only some time
+    // after the window is mapped, never enters the stored values, so a
+    // window cannot grow by its frame from one run to the next.
+    input.current = {pos().x(), pos().y(), width(), height()};
     QList<QScreen*> screens = QGuiApplication::screens();
     if (QScreen* primary = QGuiApplication::primaryScreen()) {
         screens.removeAll(primary);
@@ -275,18 +279,16 @@ void TfrmMain::PlaceWindow() {
     }
     const TPlacement placement = tessaloom::PlaceWindow(input);
     const TRect& b = placement.bounds;
-    // Outer bounds in, client size out: the frame is the desktop's.
-    resize(b.width - input.frameWidth, b.height - input.frameHeight);
+    resize(b.width, b.height);
     if (placement.mode != TPlacementMode::WindowManager) move(b.left, b.top);
 }
 
 void TfrmMain::SaveUserSettings() {
-    if (!FUserSettings) return;
+    // Settings never loaded (creation ended early) are not written over the
+    // user's stored ones.
+    if (!FUserSettings || !FSettingsLoaded) return;
     std::optional<TFormPosition> bounds;
-    if (!isMaximized()) {
-        const QRect frame = frameGeometry();
-        bounds = TFormPosition{frame.x(), frame.y(), frame.width(), frame.height()};
-    }
+    if (!isMaximized()) bounds = TFormPosition{pos().x(), pos().y(), width(), height()};
     if (!FUserSettings->Save(bounds)) DebugOutput::Write("User settings could not be saved");
 }
 
@@ -298,9 +300,11 @@ void TfrmMain::StartBusyIndicator() {
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!FPlaced && FUserSettings && !isMaximized()) {
+    // Placed at the first show only: a restore from the taskbar or the tray
+    // keeps the window where the user left it.
+    if (!FPlaced && FUserSettings) {
         FPlaced = true;
-        PlaceWindow();
+        if (!isMaximized()) PlaceWindow();
     }
     if (!FBrowser && !Timer1.isActive()) {
         if (FLoaderStarted) {
@@ -310,7 +314,11 @@ void TfrmMain::showEvent(QShowEvent* event) {
             Timer1.start();
         }
     }
-    startTimer.start(kRevealDelay);
+    // The window is revealed once: shown again from the tray it is opaque.
+    if (!FRevealStarted) {
+        FRevealStarted = true;
+        startTimer.start(kRevealDelay);
+    }
 }
 
 void TfrmMain::CreateBrowser() {
@@ -362,11 +370,37 @@ void TfrmMain::Timer1Timer() {
 void TfrmMain::Timer2Timer() { ProgressBar1->setValue(ProgressBar1->value() >= 100 ? 0 : ProgressBar1->value() + 1); }
 
 void TfrmMain::startTimerTimer() {
-    // After the first delay the window fades in over half a second.
-    startTimer.setInterval(kFadeInterval);
-    const double opacity = std::min(1.0, windowOpacity() + kFadeInterval / kFadeDuration);
+    if (!FFadeClock.isValid()) {
+        // The delay after the first show is over: fade in.
+        startTimer.stop();
+        // The margins go on at the start of the fade even when the first
+        // step comes late on a loaded machine.
+        ApplyMargins();
+        FFadeClock.start();
+        startTimer.start(kFadeInterval);
+    }
+    const qint64 elapsed = FFadeClock.elapsed();
+    if (elapsed < kMarginPhase) ApplyMargins();
+    if (elapsed < kFadeDuration) {
+        const double t = static_cast<double>(elapsed) / kFadeDuration;
+        SetOpacity(std::floor(t * t * t * 255) / 255);
+        return;
+    }
+    SetOpacity(1.0);
+    startTimer.stop();
+    DebugOutput::Write("Window faded in");
+}
+
+void TfrmMain::SetOpacity(double opacity) {
     setWindowOpacity(opacity);
-    if (opacity >= 1.0) startTimer.stop();
+    // The new opacity reaches the window system with the next paint of the
+    // window itself; the browser covering it paints apart.
+    update();
+}
+
+void TfrmMain::ApplyMargins() {
+    const int margin = ParseInt(Project().FAppMargin, 30);
+    setContentsMargins(margin, margin, margin, margin);
 }
 
 void TfrmMain::OnWebMessage(const QString& message) {

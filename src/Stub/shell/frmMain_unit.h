@@ -125,6 +125,9 @@ private:
     void Timer1Timer();
     void Timer2Timer();
     void startTimerTimer();
+    void SetOpacity(double opacity);
+    // The margin around the browser, where the background shows.
+    void ApplyMargins();
     void OnWebMessage(const QString& message);
     void OnTitleChanged(const QString& title);
     void OnNavigationCompleted();
@@ -173,10 +176,12 @@ private:
     QTimer Timer2;
     QTimer startTimer;
     QElapsedTimer FStartTick;
-    double FFadeStep = 0;
+    QElapsedTimer FFadeClock;  // started with the fade-in
+    bool FRevealStarted = false;
     bool FExitRequested = false;
     bool FStartUpEnded = false; // the runtime check ended the start: no window
     bool FPlaced = false;
+    bool FSettingsLoaded = false;
     std::string FFolderToRemoveAtExit;
 };
 

@@ -2,6 +2,8 @@
 
 #include "ConfigurationCheck.h"
 #include "ZipWriter.h"
+#include "content/ExeResources.h"
+#include "support/PictureFixtures.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,8 @@ TEST_F(PackTool, RefusesBadInputAndLeavesNothingBehind) {
         Write(dir / (name + ".json"),
               R"({"project": {"homePage": "index.html", "contentHash": "{C}", "guid": ")" + guid + "\"}}");
     Write(dir / "notelf", "just text");
+    Write(dir / "icon.gif", tessaloom::test::TwoFrameGif());
+    Write(dir / "huge.png", tessaloom::test::PngDeclaring(20000, 20000));
     Write(dir / "cases" / "index.html", "<p>hi</p>");
     Write(dir / "cases" / "img" / "Logo.png", "one");
     Write(dir / "cases" / "img" / "logo.PNG", "two");
@@ -179,6 +183,19 @@ TEST_F(PackTool, RefusesBadInputAndLeavesNothingBehind) {
          out,
          {"--host", (dir / "notelf").string(), "--external", "data/*"},
          "not an ELF executable"},
+        {"icon is no PNG",
+         dir / "app",
+         dir / "good.json",
+         out,
+         {"--icon", (dir / "icon.gif").string()},
+         "is not a PNG picture: --icon takes a PNG file"},
+        {"icon missing", dir / "app", dir / "good.json", out, {"--icon", (dir / "absent.png").string()}, "Cannot read"},
+        {"icon too large",
+         dir / "app",
+         dir / "good.json",
+         out,
+         {"--icon", (dir / "huge.png").string()},
+         "Picture too large: 20000 x 20000 pixels"},
     };
     for (const Case& c : cases) {
         const RunResult run = Pack(c.input, c.config, c.output, c.extra);
@@ -186,6 +203,23 @@ TEST_F(PackTool, RefusesBadInputAndLeavesNothingBehind) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
         EXPECT_TRUE(fs::is_empty(dir / "out")) << c.what << ": something was left in the output folder";
     }
+}
+
+TEST_F(PackTool, StoresTheIconAsAResourceOnlyWhenGivenOne) {
+    const fs::path app = SmallApp();
+    const std::string png = tessaloom::test::SolidPng(48, 48, {10, 20, 30});
+    Write(dir / "icon.png", png);
+    const fs::path withIcon = dir / "out" / "WithIcon";
+    const fs::path without = dir / "out" / "Without";
+    ASSERT_EQ(Pack(app, dir / "config.json", withIcon, {"--icon", (dir / "icon.png").string()}).exitCode, 0);
+    ASSERT_EQ(Pack(app, dir / "config.json", without).exitCode, 0);
+
+    const std::string listed = "RCDATA APPICON (" + std::to_string(png.size()) + " bytes)";
+    const RunResult inspect = Inspect(withIcon);
+    EXPECT_NE(inspect.output.find(listed), std::string::npos) << inspect.output;
+    EXPECT_EQ(tessaloom::ExecutableResources(withIcon).Find("rcdata", "appicon"), png);
+    EXPECT_EQ(Inspect(without).output.find("APPICON"), std::string::npos);
+    EXPECT_EQ(tessaloom::ExecutableResources(without).Find("RCDATA", "APPICON"), std::nullopt);
 }
 
 TEST_F(PackTool, DamagedPackagesAreReportedNotCrashedOn) {

@@ -14,6 +14,7 @@
 #include "content/ExeResources.h"
 #include "content/HTMLEncryption.h"
 #include "content/MemoryFileStore.h"
+#include "content/PictureFiles.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -96,6 +97,17 @@ Configuration ReadConfiguration(const fs::path& file) {
     return config;
 }
 
+// The host decodes the icon only when it starts, where a bad one could only
+// be passed over: it is checked here instead.
+std::string ReadIcon(const fs::path& file) {
+    std::string bytes = ReadFile(file);
+    const std::optional<TPictureSize> size = PngPictureSize(bytes);
+    if (!size) throw PackError("The icon " + file.string() + " is not a PNG picture: --icon takes a PNG file");
+    if (!PictureSizeAllowed(*size))
+        throw PackError("The icon " + file.string() + " is too large: " + PictureTooLargeText(*size));
+    return bytes;
+}
+
 // The host's store ignores case (and takes "\\" for "/"), so two such names
 // would silently become one.
 void RequireDistinctNames(const std::vector<InputFile>& files) {
@@ -150,6 +162,7 @@ PackResult Pack(const PackOptions& options) {
     PackResult result;
     Configuration config = ReadConfiguration(options.configFile);
     result.warnings = std::move(config.warnings);
+    const std::string icon = options.iconFile.empty() ? std::string() : ReadIcon(options.iconFile);
 
     const fs::path output = fs::absolute(options.output);
     const fs::path outputFolder = output.parent_path();
@@ -211,10 +224,12 @@ PackResult Pack(const PackOptions& options) {
     result.archiveEntries = entries.size();
 
     const std::string password = NewGuidText();
-    const std::vector<Resource> resources{
+    std::vector<Resource> resources{
         {"RCDATA", "SETTINGS", THTMLEncryption::Encrypt(config.document, password)},
         {"RCDATA", "WEBVIEW2LOADER_VER", THTMLEncryption::ScramblePassword(password)},
     };
+    if (!icon.empty())
+        resources.push_back({std::string(kAppIconResourceType), std::string(kAppIconResourceName), icon});
     std::string archive;
     try {
         archive = BuildZipArchive(entries);

@@ -25,6 +25,9 @@ struct PackOptions {
     // Files matching these are written encrypted beside the output as
     // "<name>.pelom" instead of going into the archive.
     std::vector<std::string> externalPatterns;
+    // A PNG picture stored as the application's icon; the host shows its own
+    // icon when there is none.
+    std::filesystem::path iconFile;
 };
 
 struct PackResult {

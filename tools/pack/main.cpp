@@ -15,6 +15,7 @@ const char* const kUsage =
     "usage:\n"
     "  tessaloom-pack pack --input FOLDER --config CONFIG.json --output FILE\n"
     "                      [--host PROGRAM] [--encrypt PATTERN]... [--external PATTERN]...\n"
+    "                      [--icon PICTURE.png]\n"
     "  tessaloom-pack inspect FILE\n"
     "\n"
     "pack      makes FILE from the host program, the configuration and the folder's files;\n"
@@ -24,6 +25,8 @@ const char* const kUsage =
     "          FILE's folder is made when missing; the .pelom files that the previous\n"
     "          run for FILE wrote (listed in .FILE.externals) and this one does not\n"
     "          are removed. Warnings about values the host will misread go to stderr.\n"
+    "          --icon stores a PNG picture as the window and tray icon (resource\n"
+    "          RCDATA APPICON); without it the host shows its own icon.\n"
     "inspect   shows the resources, the decrypted configuration and the stored files.\n";
 
 fs::path DefaultHost() {
@@ -68,6 +71,8 @@ int main(int argc, char** argv) {
                 options.encryptPatterns.push_back(value);
             else if (flag == "--external")
                 options.externalPatterns.push_back(value);
+            else if (flag == "--icon")
+                options.iconFile = value;
             else
                 return Usage("unknown option: " + flag);
         }

@@ -174,23 +174,6 @@ TEST_F(HostTest, TheWindowFadesInToFullOpacity) {
     EXPECT_NE(opacity.find("= 4294967295"), std::string::npos) << opacity;
 }
 
-TEST_F(HostTest, TheWindowFadesInToFullOpacity) {
-    if (CommandOutput("command -v xprop").empty() || CommandOutput("command -v xdotool").empty())
-        GTEST_SKIP() << "xprop (x11-utils) or xdotool is not installed";
-    auto host = Start(Package("fade", ""));
-    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
-    const std::string window = CommandOutput("xdotool search --name '^Fixture Window$' | head -n 1");
-    ASSERT_FALSE(window.empty());
-    // The last step reaches the X server when the window's event loop flushes it.
-    std::string opacity;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        opacity = CommandOutput("xprop -id " + window.substr(0, window.find('\n')) + " _NET_WM_WINDOW_OPACITY");
-        if (opacity.find("= 4294967295") != std::string::npos) break;
-        std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_NE(opacity.find("= 4294967295"), std::string::npos) << opacity;
-}
-
 TEST_F(HostTest, SecondStartBringsTheFirstUpUnlessItHasArguments) {
     const fs::path exe = Package("single", ", \"compiler\": {\"oneInstance\": \"True\"}");
     auto first = Start(exe);

@@ -662,6 +662,8 @@ TEST_F(HostInputTest, DownloadsGoThroughTheSaveDialogOrToTheDownloadFolder) {
     const fs::path chosen = FDir / "chosen" / "saved.txt";
     fs::create_directories(downloads);
     fs::create_directories(chosen.parent_path());
+    // Confirmed in the dialog, an existing file is replaced, not saved beside.
+    std::ofstream(chosen) << "old content";
     fs::create_directories(FDir / "config");
     std::ofstream(FDir / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
     const std::string download =

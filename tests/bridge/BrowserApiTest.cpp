@@ -97,8 +97,8 @@ TEST_F(BrowserApiTest, ZoomIsReadWithAPointWhateverTheLocale) {
 }
 
 TEST_F(BrowserApiTest, SetZoomRefusesWhatIsNoUsableNumber) {
-    for (const char* value :
-         {R"("abc")", R"("1,5")", R"("")", R"("1.5x")", R"("nan")", R"("inf")", "0", "-1", "null", "true", "[1]"}) {
+    for (const char* value : {R"("abc")", R"("1,5")", R"("")", R"("1.5x")", R"("nan")", R"("inf")", "0", "-1", "0.2",
+                              "10", "null", "true", "[1]"}) {
         EXPECT_EQ(Send(std::string(R"({"type":"web.browser.setZoom","callbackId":"cb","zoomFactor":)") + value + "}"),
                   Scripts{"window.cb(false);"})
             << value;

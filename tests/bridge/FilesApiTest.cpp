@@ -322,7 +322,7 @@ TEST_F(FilesApiTest, FileSizeIsTheByteCountEvenWhenUnreadable) {
 TEST_F(FilesApiTest, WorkRefusedByTheSystemAnswersItsText) {
     WriteFile(At("plain.txt"), "p");
     fs::create_directories(At("dir"));
-    const std::string noFolder = "Unable to create directory " + At("plain.txt") + ": " + SystemText(ENOTDIR);
+    const std::string noFolder = SystemText(ENOTDIR);
     EXPECT_EQ(Send("web.files.writeTextFile", {{"filePath", "plain.txt/inner.txt"}, {"contents", "x"}}),
               False(noFolder));
     EXPECT_EQ(Send("web.files.writeTextFile", {{"filePath", "dir"}, {"contents", "x"}}), False(SystemText(EISDIR)));

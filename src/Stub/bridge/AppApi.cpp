@@ -4,14 +4,6 @@
 
 namespace tessaloom {
 
-namespace {
-
-// This family answers a failure without a message.
-std::string EmptyText(std::string_view callbackId, std::string_view) { return TextReply(callbackId, ""); }
-std::string False(std::string_view callbackId, std::string_view) { return BooleanReply(callbackId, false); }
-
-} // namespace
-
 const TPageHandlers<TAppApi::Handler>& TAppApi::Handlers() {
     static const TPageHandlers<Handler> handlers(ApiModule::App,
                                                  {
@@ -31,7 +23,7 @@ void TAppApi::GetCmdArgs(const TPageFunction& fn, const rapidjson::Value& reques
                }
                return TextReply(id, joined);
            },
-           {.failure = EmptyText});
+           {.failure = EmptyTextOnFailure});
 }
 
 void TAppApi::ShowAbout(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -40,7 +32,7 @@ void TAppApi::ShowAbout(const TPageFunction& fn, const rapidjson::Value& request
                FHost.ShowAbout();
                return BooleanReply(id, true);
            },
-           {.failure = False});
+           {.failure = FalseOnFailure});
 }
 
 } // namespace tessaloom

@@ -4,20 +4,12 @@
 #include "bridge/ScriptReply.h"
 #include "common/HostError.h"
 #include "common/Text.h"
+#include "config/StartUpValues.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace tessaloom {
-
-namespace {
-
-// These functions answer a failure with a fixed value and no message.
-std::string FalseReply(std::string_view callbackId, std::string_view) { return BooleanReply(callbackId, false); }
-std::string EmptyTextReply(std::string_view callbackId, std::string_view) { return TextReply(callbackId, ""); }
-std::string NullFailure(std::string_view callbackId, std::string_view) { return NullReply(callbackId); }
-
-} // namespace
 
 std::string FormatZoomFactor(double factor) {
     char text[64];
@@ -34,6 +26,9 @@ std::optional<double> ParseZoomFactor(std::string_view text) {
     // Not-a-number, infinity and factors of zero or less would leave the browser
     // with nothing to show.
     if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(factor) || factor <= 0) return std::nullopt;
+    // The engine ignores a factor outside its range: the page hears so
+    // rather than a success that changed nothing.
+    if (factor < kMinZoomFactor || factor > kMaxZoomFactor) return std::nullopt;
     return factor;
 }
 
@@ -65,7 +60,7 @@ void TBrowserApi::AnswerDone(const TPageFunction& fn, const rapidjson::Value& re
                (FBrowser.*action)();
                return BooleanReply(id, true);
            },
-           {.failure = FalseReply});
+           {.failure = FalseOnFailure});
 }
 
 void TBrowserApi::Navigate(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -77,7 +72,7 @@ void TBrowserApi::Navigate(const TPageFunction& fn, const rapidjson::Value& requ
                FBrowser.Navigate(reader.Text("url"));
                return BooleanReply(id, true);
            },
-           {.failure = FalseReply});
+           {.failure = FalseOnFailure});
 }
 
 void TBrowserApi::Back(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -91,7 +86,7 @@ void TBrowserApi::Forward(const TPageFunction& fn, const rapidjson::Value& reque
 void TBrowserApi::Home(const TPageFunction& fn, const rapidjson::Value& request) {
     Answer(fn, request,
            [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FBrowser.Home()); },
-           {.failure = FalseReply});
+           {.failure = FalseOnFailure});
 }
 
 void TBrowserApi::Reload(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -105,25 +100,25 @@ void TBrowserApi::ReloadNoCache(const TPageFunction& fn, const rapidjson::Value&
 void TBrowserApi::GetCurrentUrl(const TPageFunction& fn, const rapidjson::Value& request) {
     Answer(fn, request,
            [this](const TRequestReader&, const std::string& id) { return TextReply(id, FBrowser.CurrentAddress()); },
-           {.failure = EmptyTextReply});
+           {.failure = EmptyTextOnFailure});
 }
 
 void TBrowserApi::GetPageTitle(const TPageFunction& fn, const rapidjson::Value& request) {
     Answer(fn, request,
            [this](const TRequestReader&, const std::string& id) { return TextReply(id, FBrowser.PageTitle()); },
-           {.failure = EmptyTextReply});
+           {.failure = EmptyTextOnFailure});
 }
 
 void TBrowserApi::CanGoBack(const TPageFunction& fn, const rapidjson::Value& request) {
     Answer(fn, request,
            [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FBrowser.CanGoBack()); },
-           {.failure = FalseReply});
+           {.failure = FalseOnFailure});
 }
 
 void TBrowserApi::CanGoForward(const TPageFunction& fn, const rapidjson::Value& request) {
     Answer(fn, request,
            [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FBrowser.CanGoForward()); },
-           {.failure = FalseReply});
+           {.failure = FalseOnFailure});
 }
 
 void TBrowserApi::Stop(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -133,7 +128,7 @@ void TBrowserApi::Stop(const TPageFunction& fn, const rapidjson::Value& request)
 void TBrowserApi::GetUserAgent(const TPageFunction& fn, const rapidjson::Value& request) {
     Answer(fn, request,
            [this](const TRequestReader&, const std::string& id) { return TextReply(id, FBrowser.UserAgent()); },
-           {.failure = NullFailure});
+           {.failure = NullOnFailure});
 }
 
 void TBrowserApi::SetUserAgent(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -143,7 +138,7 @@ void TBrowserApi::SetUserAgent(const TPageFunction& fn, const rapidjson::Value& 
                FBrowser.SetUserAgent(reader.Text("userAgent"));
                return BooleanReply(id, true);
            },
-           {.failure = FalseReply});
+           {.failure = FalseOnFailure});
 }
 
 void TBrowserApi::GetZoom(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -151,7 +146,7 @@ void TBrowserApi::GetZoom(const TPageFunction& fn, const rapidjson::Value& reque
            [this](const TRequestReader&, const std::string& id) {
                return TextReply(id, FormatZoomFactor(FBrowser.ZoomFactor()));
            },
-           {.failure = NullFailure});
+           {.failure = NullOnFailure});
 }
 
 void TBrowserApi::SetZoom(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -163,7 +158,7 @@ void TBrowserApi::SetZoom(const TPageFunction& fn, const rapidjson::Value& reque
                FBrowser.SetZoomFactor(*factor);
                return BooleanReply(id, true);
            },
-           {.failure = FalseReply});
+           {.failure = FalseOnFailure});
 }
 
 } // namespace tessaloom

@@ -19,7 +19,7 @@ namespace tessaloom {
 // 15 significant digits, no trailing zeros and "." whatever the locale.
 std::string FormatZoomFactor(double factor);
 // A zoom factor as the page gives it, "." as the decimal separator; nothing
-// for text that is not a number, or for one the browser cannot show.
+// for text that is not a number, or for a factor outside the engine's range.
 std::optional<double> ParseZoomFactor(std::string_view text);
 
 class TBrowserApi : public TApiModule<TBrowserApi> {

@@ -10,8 +10,7 @@ namespace {
 constexpr std::string_view kAllFiles = "All Files|*.*";
 
 // A cancelled dialog and a failure read the same to the page: ("").
-std::string EmptyText(std::string_view callbackId, std::string_view) { return TextReply(callbackId, ""); }
-constexpr TAnswerRules kRules{.failure = EmptyText};
+constexpr TAnswerRules kRules{.failure = EmptyTextOnFailure};
 
 std::string Chosen(const std::string& callbackId, const std::optional<std::string>& path) {
     return TextReply(callbackId, path.value_or(""));

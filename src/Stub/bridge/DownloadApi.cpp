@@ -61,6 +61,15 @@ std::string NativePath(std::string_view path) {
     return ReplaceChar(path, '\\', '/');
 }
 
+// The transfers name the folder they could not make.
+void CreateDownloadFolder(const fs::path& target) {
+    try {
+        CreateParentFolders(target);
+    } catch (const THostError& e) {
+        throw TBridgeError("Unable to create directory " + target.parent_path().string() + ": " + e.what());
+    }
+}
+
 // A file (or anything but a folder) is in the way of the target.
 bool TargetTaken(const fs::path& path) {
     std::error_code ec;
@@ -102,7 +111,7 @@ FileTransfer TransferToFile(const std::string& appFolder, const std::string& url
             outcome.error = "File already exists";
             return outcome;
         }
-        CreateParentFolders(target);
+        CreateDownloadFolder(target);
         // The body goes to a temporary file that only a complete 200
         // response moves into place; a file it would replace stays intact
         // until then.
@@ -274,7 +283,7 @@ std::string TDownloadApi::SaveData(const TRequestReader& reader, const std::stri
             return ResultFailure(callbackId, "Download cancelled - file exists");
         replace = true;
     }
-    CreateParentFolders(target);
+    CreateDownloadFolder(target);
     try {
         TPendingFile file(target);
         file.Write(bytes);

@@ -63,4 +63,8 @@ void AnswerRequest(IBridgeHost& host, const rapidjson::Value& request, const TPa
     }
 }
 
+std::string FalseOnFailure(std::string_view callbackId, std::string_view) { return BooleanReply(callbackId, false); }
+std::string EmptyTextOnFailure(std::string_view callbackId, std::string_view) { return TextReply(callbackId, ""); }
+std::string NullOnFailure(std::string_view callbackId, std::string_view) { return NullReply(callbackId); }
+
 } // namespace tessaloom

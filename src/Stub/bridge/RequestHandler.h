@@ -41,6 +41,12 @@ struct TAnswerRules {
     std::string_view defaultCallbackId{};
 };
 
+// Failure answers of the functions that answer a failure with a fixed value
+// and no message, for TAnswerRules::failure.
+std::string FalseOnFailure(std::string_view callbackId, std::string_view message);
+std::string EmptyTextOnFailure(std::string_view callbackId, std::string_view message);
+std::string NullOnFailure(std::string_view callbackId, std::string_view message);
+
 // The reply script of `request`, empty when there is none. `fn` must have its
 // reply family unless `rules.failure` is given. Never raises.
 std::string RequestAnswer(const rapidjson::Value& request, const TPageFunction& fn, const RequestWork& work,

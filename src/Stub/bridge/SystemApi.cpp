@@ -24,9 +24,6 @@ std::string NotShown(std::string_view callbackId, std::string_view /*message*/) 
     return ReplyScript(callbackId, {TScriptLiteral::Boolean(false), TScriptLiteral::Boolean(false)});
 }
 
-// The page's callback takes the object alone: a failure is a bare null.
-std::string NoSystemInfo(std::string_view callbackId, std::string_view /*message*/) { return NullReply(callbackId); }
-
 } // namespace
 
 std::string CutToCapacity(std::string_view text, std::size_t capacity) {
@@ -109,7 +106,7 @@ void TSystemApi::GetSysInfo(const TPageFunction& fn, const rapidjson::Value& req
                // JSON text is a valid script expression: the page receives an object.
                return ValueReply(id, TScriptLiteral::Raw(info.GetSystemInfoJSON()));
            },
-           {.failure = NoSystemInfo});
+           {.failure = NullOnFailure});
 }
 
 } // namespace tessaloom

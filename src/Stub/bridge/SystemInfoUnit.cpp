@@ -150,13 +150,7 @@ std::string Md5Hex(std::string_view bytes) {
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
         throw std::runtime_error("MD5 is not available");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0F];
-    }
-    return hex;
+    return HexEncode(std::string_view(reinterpret_cast<const char*>(digest.data()), length));
 }
 
 } // namespace

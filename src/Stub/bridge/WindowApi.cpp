@@ -50,9 +50,6 @@ std::string_view NameIn(const std::pair<std::string_view, Value> (&table)[N], Va
 }
 
 // These functions answer a failure with a fixed value and no message.
-std::string FalseReply(std::string_view callbackId, std::string_view) { return BooleanReply(callbackId, false); }
-std::string EmptyTextReply(std::string_view callbackId, std::string_view) { return TextReply(callbackId, ""); }
-std::string NullFailure(std::string_view callbackId, std::string_view) { return NullReply(callbackId); }
 std::string NormalReply(std::string_view callbackId, std::string_view) { return TextReply(callbackId, "normal"); }
 std::string SizeableReply(std::string_view callbackId, std::string_view) { return TextReply(callbackId, "sizeable"); }
 std::string DefaultReply(std::string_view callbackId, std::string_view) { return TextReply(callbackId, "default"); }
@@ -114,13 +111,13 @@ void TWindowApi::AnswerDone(const TPageFunction& fn, const rapidjson::Value& req
             action(reader);
             return BooleanReply(id, true);
         },
-        typedCallbackId ? WindowRules(FalseReply) : AppRules(FalseReply));
+        typedCallbackId ? WindowRules(FalseOnFailure) : AppRules(FalseOnFailure));
 }
 
 void TWindowApi::GetTitle(const TPageFunction& fn, const rapidjson::Value& request) {
     Answer(
         fn, request, [this](const TRequestReader&, const std::string& id) { return TextReply(id, FWindow.Caption()); },
-        WindowRules(EmptyTextReply));
+        WindowRules(EmptyTextOnFailure));
 }
 
 void TWindowApi::SetTitle(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -139,7 +136,7 @@ void TWindowApi::GetSize(const TPageFunction& fn, const rapidjson::Value& reques
                 ", \"width\": " + std::to_string(bounds.width) + ", \"height\": " + std::to_string(bounds.height) + "}";
             return ValueReply(id, TScriptLiteral::Raw(size));
         },
-        WindowRules(NullFailure));
+        WindowRules(NullOnFailure));
 }
 
 void TWindowApi::SetSize(const TPageFunction& fn, const rapidjson::Value& request) {
@@ -224,7 +221,7 @@ void TWindowApi::IsFullScreen(const TPageFunction& fn, const rapidjson::Value& r
     Answer(
         fn, request,
         [this](const TRequestReader&, const std::string& id) { return BooleanReply(id, FFullScreen.IsActive()); },
-        AppRules(FalseReply));
+        AppRules(FalseOnFailure));
 }
 
 } // namespace tessaloom

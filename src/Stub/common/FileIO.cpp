@@ -92,7 +92,7 @@ void CreateParentFolders(const fs::path& path) {
     if (parent.empty()) return;
     std::error_code ec;
     fs::create_directories(parent, ec);
-    if (ec) throw THostError("Unable to create directory " + parent.string() + ": " + SystemErrorText(ec.value()));
+    if (ec) ThrowSystemError(ec);
 }
 
 TRegularFile::TRegularFile(const fs::path& path, int flags) : FFd(OpenRegularFile(path, flags)) {}

@@ -21,8 +21,8 @@ namespace tessaloom {
 // writes somewhere that is no file at all. Folders and missing paths pass.
 void RefuseSpecialFile(const std::filesystem::path& path);
 
-// Creates the folders above `path` that are missing. Raises "Unable to create
-// directory <folder>: <system text>".
+// Creates the folders above `path` that are missing. Raises the system's
+// text; callers that name the folder say so themselves.
 void CreateParentFolders(const std::filesystem::path& path);
 
 // An open regular file, closed on every path.

@@ -3,6 +3,7 @@
 // in std::string throughout the host.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,13 @@ std::string Base64Decode(std::string_view text);
 
 // The value of a hexadecimal digit; -1 for any other character.
 int HexDigitValue(char c);
+// The bytes as hexadecimal digits, two per byte, lower-case.
+std::string HexEncode(std::string_view bytes);
+
+// A decimal integer with an optional sign and blanks around it, as the
+// configuration and the registry's texts write numbers; nothing for anything
+// else, a number out of range included.
+std::optional<int> ParseInteger(std::string_view text);
 
 // %XX escapes decoded; malformed escapes are kept as they are.
 std::string PercentDecode(std::string_view text);

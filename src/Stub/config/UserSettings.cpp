@@ -1,11 +1,11 @@
 #include "config/UserSettings.h"
 
 #include "common/Text.h"
+#include "config/StartUpValues.h"
 #include "platform/AutoStart.h"
 #include "platform/RegistryStore.h"
 
 #include <array>
-#include <charconv>
 #include <limits>
 #include <vector>
 
@@ -14,19 +14,6 @@ namespace tessaloom {
 namespace {
 
 constexpr std::array<std::string_view, 4> kEdgeNames{"epLeft", "epTop", "epRight", "epBottom"};
-
-// A decimal integer with an optional sign and surrounding blanks; nothing
-// for anything else.
-std::optional<int> ParseInteger(std::string_view text) {
-    text = Trim(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-bool IsTrue(std::string_view text) { return SameText(text, "true"); }
 
 // Booleans are stored as the registry's 32-bit numbers 0 and 1.
 TRegistryValue StoredBoolean(bool on) { return TRegistryValue::DWord(on ? 1 : 0); }

@@ -28,12 +28,7 @@ std::string RandomSecret() {
     std::array<unsigned char, 32> random{};
     if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1)
         throw THostError("No random numbers for the server's secret");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string secret;
-    for (const unsigned char byte : random) {
-        secret += kHex[byte >> 4];
-        secret += kHex[byte & 15];
-    }
+    std::string secret = HexEncode(std::string_view(reinterpret_cast<const char*>(random.data()), random.size()));
     OPENSSL_cleanse(random.data(), random.size());
     return secret;
 }

@@ -1,14 +1,13 @@
 #include "platform/AutoStart.h"
 
 #include "common/DebugOutput.h"
+#include "common/FileIO.h"
+#include "common/HostError.h"
 #include "common/Text.h"
 #include "platform/PrivateFolder.h"
 #include "platform/XdgConfig.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -53,10 +52,6 @@ std::string EscapeStringValue(std::string_view text) {
     }
     return out;
 }
-
-struct TFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 } // namespace
 
@@ -109,34 +104,18 @@ bool TAutoStartEntry::Enable() {
                            FProgram.string());
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(FEntryPath.parent_path(), ec);
     // Written beside the entry and renamed over it, so that the session
     // never reads half an entry.
-    std::string temporary = (FEntryPath.parent_path() / ("." + FAppId + ".desktop.XXXXXX")).string();
-    const int handle = ::mkstemp(temporary.data());
-    if (handle < 0) {
-        DebugOutput::Write("Run at start-up: cannot write in " + FEntryPath.parent_path().string());
+    try {
+        CreateParentFolders(FEntryPath);
+        TPendingFile file(FEntryPath, 0644);
+        file.Write(text);
+        file.Commit(true);
+        return true;
+    } catch (const THostError& e) {
+        DebugOutput::Write("Run at start-up: cannot write " + FEntryPath.string() + ": " + e.what());
         return false;
     }
-    bool written = false;
-    if (std::unique_ptr<std::FILE, TFileCloser> file{::fdopen(handle, "w")}) {
-        written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size() && std::fflush(file.get()) == 0 &&
-                  ::fsync(handle) == 0;
-        written = std::fclose(file.release()) == 0 && written;
-    } else {
-        ::close(handle);
-    }
-    ::chmod(temporary.c_str(), 0644);
-    if (written) {
-        fs::rename(temporary, FEntryPath, ec);
-        written = !ec;
-    }
-    if (!written) {
-        fs::remove(temporary, ec);
-        DebugOutput::Write("Run at start-up: cannot write " + FEntryPath.string());
-    }
-    return written;
 }
 
 bool TAutoStartEntry::Disable() {

@@ -17,6 +17,7 @@
 #include "browser/BrowserPort.h"
 #include "browser/WebView2InstallDlg.h"
 #include "common/DebugOutput.h"
+#include "common/Text.h"
 #include "config/ProjectManager.h"
 #include "config/UserSettings.h"
 #include "config/WindowPlacement.h"
@@ -41,7 +42,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -58,11 +58,7 @@ constexpr int kFadeInterval = 16;
 constexpr qint64 kFadeDuration = 500;
 constexpr qint64 kMarginPhase = 50;
 
-int ParseInt(const std::string& text, int fallback) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : fallback;
-}
+int ParseInt(const std::string& text, int fallback) { return ParseInteger(text).value_or(fallback); }
 
 QString Lines(std::initializer_list<std::string> lines) {
     std::string text;

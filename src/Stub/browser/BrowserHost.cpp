@@ -261,7 +261,10 @@ void TBrowserHost::OnContextMenu(QContextMenuEvent& event) {
             if (editable) {
                 const QList<QAction*> actions = menu->actions();
                 for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-                    if (!(*it)->text().contains(QLatin1String("nspect"))) continue;
+                    const QString name = (*it)->text().remove(QLatin1Char('&'));
+                    if (*it != FPage->action(QWebEnginePage::InspectElement) &&
+                        !name.contains(QLatin1String("Inspect")) && !name.contains(QLatin1String("inspect")))
+                        continue;
                     menu->removeAction(*it);
                     ++removed;
                 }

@@ -609,12 +609,17 @@ TEST_F(HostInputTest, RightClickFollowsContextMenuAndEditableFieldsKeepTheEngine
     const std::string field =
         "var f = document.createElement('input'); f.style = 'position:fixed;left:0;top:0;width:100%;height:120px'; "
         "document.body.appendChild(f);";
+    // With the engine's menu open, Esc closes the menu, not the window.
     const struct {
         const char* contextMenu;
         const char* onPage;
-    } cases[] = {{"0", "Context menu: none"}, {"1", "Context menu: browse menu at "}, {"", "Context menu: page with "}};
+        const char* escExit;
+    } cases[] = {{"0", "Context menu: none", "false"},
+                 {"1", "Context menu: browse menu at ", "false"},
+                 {"", "Context menu: page with ", "true"}};
     for (const auto& c : cases) {
-        const fs::path exe = Package(std::string("menu") + c.contextMenu, "",
+        const fs::path exe = Package(std::string("menu") + c.contextMenu,
+                                     std::string(R"(, "advanced": {"escExit": ")") + c.escExit + "\"}",
                                      KeyLoggingPage(field) + ", \"contextmenu\": \"" + c.contextMenu + "\"");
         auto host = Start(exe);
         ASSERT_TRUE(WaitForPage(*host)) << host->Output();

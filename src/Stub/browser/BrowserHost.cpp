@@ -287,7 +287,8 @@ bool TBrowserHost::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (event->type() != QEvent::KeyPress) return false;
+    // Only the page's own widget: the view's menus take their keys themselves.
+    if (event->type() != QEvent::KeyPress || watched != FView->focusProxy()) return false;
     return OnKeyPress(*static_cast<QKeyEvent*>(event));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The drop shadow's values as the configuration gives them: texts turned into
-// numbers, each falling back to its default when it is not one.
+// numbers, each falling back to its default when it is not a decimal integer
+// (read as every other number of the configuration is read).
 
 #include "common/ShadowBlur.h"
 
@@ -25,15 +26,11 @@ struct TShadowConfig {
 
 TShadowConfig ShadowConfigOf(const TProjectItem& item);
 
-// A whole number as the configuration writes them: decimal with an optional
-// sign, or hexadecimal after "$" or "0x"; surrounding blanks ignored. Nothing
-// when it is not one or does not fit 32 bits.
-std::optional<int> ParseConfigInteger(std::string_view text);
-
-// A colour given as a number, red in the low byte ($00BBGGRR), first as
-// written, then as hexadecimal digits without their "$". Nothing when neither
-// reads, or when the number lies outside 0 to $00FFFFFF (the high byte marks
-// palette and system colours, which have no fixed value).
+// A colour given as a number, red in the low byte ($00BBGGRR): first as
+// written (decimal with an optional sign, or hexadecimal after "$" or "0x";
+// blanks around it ignored), then as hexadecimal digits without their "$".
+// Nothing when neither reads, or when the number lies outside 0 to $00FFFFFF
+// (the high byte marks palette and system colours, which have no fixed value).
 std::optional<TRgb> ColorFromNumberText(std::string_view text);
 
 } // namespace tessaloom

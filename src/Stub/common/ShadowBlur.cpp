@@ -32,26 +32,29 @@ void Require24Bit(const TBitmap& bitmap) {
 }
 
 // One row: the row is first copied with k edge pixels repeated at either end,
-// so that the weighted sums need no bounds checks, then summed back into place.
+// so that the weighted sums need no bounds checks, then summed a weight at a
+// time over the whole row (each pixel's sum still runs from -k to k, and the
+// loop over the row vectorises), and the scratch sums copied back.
 void BlurRows(TBitmap& bitmap, const std::vector<float>& kernel) {
     const int k = static_cast<int>(kernel.size() / 2);
     const int width = bitmap.width;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * kChannels;
     std::vector<float> padded(static_cast<std::size_t>(width + 2 * k) * kChannels);
+    std::vector<float> sums(rowBytes);
     for (int y = 0; y < bitmap.height; ++y) {
-        std::uint8_t* row = bitmap.bytes.data() + static_cast<std::size_t>(y) * width * kChannels;
+        std::uint8_t* row = bitmap.bytes.data() + static_cast<std::size_t>(y) * rowBytes;
         for (int x = -k; x < width + k; ++x) {
             const std::uint8_t* source = row + static_cast<std::size_t>(std::clamp(x, 0, width - 1)) * kChannels;
             float* target = padded.data() + static_cast<std::size_t>(x + k) * kChannels;
             for (int c = 0; c < kChannels; ++c) target[c] = source[c];
         }
-        for (int x = 0; x < width; ++x) {
-            const float* window = padded.data() + static_cast<std::size_t>(x) * kChannels;
-            float sum[kChannels] = {};
-            for (std::size_t j = 0; j < kernel.size(); ++j) {
-                for (int c = 0; c < kChannels; ++c) sum[c] += kernel[j] * window[j * kChannels + c];
-            }
-            for (int c = 0; c < kChannels; ++c) row[static_cast<std::size_t>(x) * kChannels + c] = ToLevel(sum[c]);
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (std::size_t j = 0; j < kernel.size(); ++j) {
+            const float weight = kernel[j];
+            const float* window = padded.data() + j * kChannels;
+            for (std::size_t i = 0; i < rowBytes; ++i) sums[i] += weight * window[i];
         }
+        for (std::size_t i = 0; i < rowBytes; ++i) row[i] = ToLevel(sums[i]);
     }
 }
 

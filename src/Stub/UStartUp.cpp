@@ -10,6 +10,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "shell/Dialogs.h"
+#include "shell/Pictures.h"
 #include "shell/frmMain_unit.h"
 
 #include <QApplication>
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
         if (arguments.size() > 1 && arguments[1] == "/CLOSE") return 0;
 
         QApplication::setApplicationName(QStringLiteral("Marrowgate"));
+        // The packaged application's icon, or the host's: the window's and the tray's picture.
+        QApplication::setWindowIcon(ApplicationIcon(*resources));
         TfrmMain form(std::move(projectManager), arguments, *server);
         std::unique_ptr<TInstanceServer> instanceServer;
         if (singleInstance)

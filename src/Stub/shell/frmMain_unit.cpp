@@ -18,27 +18,38 @@
 #include "browser/WebView2InstallDlg.h"
 #include "common/DebugOutput.h"
 #include "common/Text.h"
+#include "config/PopOut.h"
 #include "config/ProjectManager.h"
+#include "config/ShadowConfig.h"
 #include "config/UserSettings.h"
 #include "config/WindowPlacement.h"
 #include "content/LoopbackServer.h"
 #include "content/MemoryFileStore.h"
+#include "content/PictureFiles.h"
 #include "platform/AutoStart.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/PrivateFolder.h"
 #include "platform/RegistryStore.h"
 #include "platform/XdgDesktopLauncher.h"
+#include "shell/ChromeMenus.h"
 #include "shell/Dialogs.h"
+#include "shell/DragPanel.h"
 #include "shell/MainWindowPort.h"
+#include "shell/Pictures.h"
+#include "shell/ShadowBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -86,6 +97,8 @@ TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<
     connect(&Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
     connect(&Timer2, &QTimer::timeout, this, &TfrmMain::Timer2Timer);
     connect(&startTimer, &QTimer::timeout, this, &TfrmMain::startTimerTimer);
+    FMouseTimer.setInterval(200);
+    connect(&FMouseTimer, &QTimer::timeout, this, &TfrmMain::PopOutTick);
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -235,13 +248,99 @@ void TfrmMain::LoadExternalFiles() { FStore->LoadExternalEncryptedFiles(FValues.
 
 void TfrmMain::ResetFlags() { FExitRequested = false; }
 
-void TfrmMain::ApplyWindowStyle() {
-    // The frame modes, stay-on-top and tray picture arrive with the window chrome.
+void TfrmMain::BuildPresetTrayMenu() {
+    const TProjectItem& project = Project();
+    TChromeActions actions;
+    actions.bringUp = [this] { BringTheWindowUp(); };
+    actions.setUsePopOut = [this](bool on) { SetUsePopOut(on); };
+    actions.setEdge = [this](TEdgePosition edge) {
+        FEdgePosition = edge;
+        if (FUserSettings) FUserSettings->SetEdge(edge);
+    };
+    actions.setMinToTray = [this](bool on) {
+        if (FUserSettings) FUserSettings->SetMinToTray(on);
+    };
+    actions.setAutoRun = [this](bool on) { return FUserSettings && FUserSettings->SetAutoRunAtStartup(on); };
+    actions.setStartMin = [this](bool on) {
+        if (FUserSettings) FUserSettings->SetStartMin(on);
+    };
+    actions.setStartMax = [this](bool on) {
+        if (FUserSettings) FUserSettings->SetStartMax(on);
+    };
+    actions.about = [this] { ShowAbout(); };
+    actions.help = [this] { Help(); };
+    actions.exit = [this] { CloseApplication(); };
+    actions.edit = [this](TEditingCommand command) { EditCommand(command); };
+    actions.home = [this] {
+        if (FBrowserPort) FBrowserPort->Home();
+    };
+    actions.back = [this] {
+        if (FBrowserPort && FBrowserPort->CanGoBack()) FBrowserPort->Back();
+    };
+    actions.forward = [this] {
+        if (FBrowserPort && FBrowserPort->CanGoForward()) FBrowserPort->Forward();
+    };
+    actions.screenshot = [this] { TakeScreenshot(); };
+    actions.minimizeToTray = [this] { MinimizeApplication(); };
+    FMenus = new TChromeMenus({.aboutHidden = IsTrue(project.FDisableAboutFrm),
+                               .allLanguages = IsTrue(project.FAllLanguages),
+                               .developer = IsTrue(project.FDeveloper)},
+                              std::move(actions), this);
+    TrayIcon1 = new QSystemTrayIcon(this);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) BringTheWindowUp();
+    });
 }
+
+void TfrmMain::CreateDropShadow() {
+    // Behind the browser panel, in the margin around it; shown when the
+    // configuration asks for it.
+    FShadow = new TShadowBox(this);
+    FShadow->SetTarget(WebPanel);
+    ApplyShadowConfig(*FShadow, ShadowConfigOf(Project()));
+}
+
+void TfrmMain::SetUpSystemMenuAndTray() {
+    // The tray icon's hint; the balloon texts go with its message when the
+    // window hides there.
+    TrayIcon1->setToolTip(QString::fromStdString(Project().FWinTitle));
+}
+
+void TfrmMain::ApplyWindowStyle() {
+    const TProjectItem& project = Project();
+    Qt::WindowFlags flags = windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+    if (IsTrue(project.FWinStayOnTop)) flags |= Qt::WindowStaysOnTopHint;
+    if (IsFalse(project.FWinShowMinBtn)) flags &= ~Qt::WindowMinimizeButtonHint;
+    if (IsFalse(project.FWinShowMaxBtn)) flags &= ~Qt::WindowMaximizeButtonHint;
+    if (IsTrue(project.FWinFrameless)) {
+        // No caption and no caption buttons; without a sizing frame, no
+        // frame at all. The drag panel moves such a window.
+        flags &= ~(Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+        if (IsFalse(project.FWinResizable)) flags |= Qt::FramelessWindowHint;
+        DragPanel = new TDragPanel(*this);
+    }
+    setWindowFlags(flags);
+    if (IsTrue(project.FWinFullScreen)) setWindowState(windowState() | Qt::WindowMaximized);
+    // The tray icon: the window's picture, shown from the start when the
+    // configuration asks for it; its menu is the tray menu then.
+    TrayIcon1->setIcon(windowIcon());
+    if (UseTrayIcon()) {
+        TrayIcon1->setContextMenu(&FMenus->TrayMenu());
+        TrayIcon1->show();
+    }
+}
+
+bool TfrmMain::UseTrayIcon() const { return IsTrue(Project().FUseTrayIcon); }
 
 void TfrmMain::LoadUserSettings() {
     FUserSettings->Load();
     FSettingsLoaded = true;
+    const TUserSettings& settings = FUserSettings->Settings();
+    FMenus->ShowSettings(settings, FUserSettings->RunAtStartupEntry());
+    FEdgePosition = settings.edge;
+    if (settings.usePopOut) FMouseTimer.start();
     // The pop-out edge, the tray options and the run entry's menu state are
     // applied by the tray menu, which reads them from the store.
     if (FUserSettings->Settings().startMax) setWindowState(windowState() | Qt::WindowMaximized);
@@ -277,6 +376,8 @@ void TfrmMain::PlaceWindow() {
     const TRect& b = placement.bounds;
     resize(b.width, b.height);
     if (placement.mode != TPlacementMode::WindowManager) move(b.left, b.top);
+    // A window that is not resizable keeps the size it was given.
+    if (IsFalse(project.FWinResizable)) setFixedSize(size());
 }
 
 void TfrmMain::SaveUserSettings() {
@@ -367,8 +468,15 @@ void TfrmMain::Timer2Timer() { ProgressBar1->setValue(ProgressBar1->value() >= 1
 
 void TfrmMain::startTimerTimer() {
     if (!FFadeClock.isValid()) {
-        // The delay after the first show is over: fade in.
+        // The delay after the first show is over: the background picture,
+        // which makes the window opaque at once, or the fade-in.
         startTimer.stop();
+        if (ShowBackgroundImage()) {
+            SetOpacity(1.0);
+            ApplyMargins();
+            DebugOutput::Write("Window shown with its background");
+            return;
+        }
         // The margins go on at the start of the fade even when the first
         // step comes late on a loaded machine.
         ApplyMargins();
@@ -385,6 +493,21 @@ void TfrmMain::startTimerTimer() {
     SetOpacity(1.0);
     startTimer.stop();
     DebugOutput::Write("Window faded in");
+}
+
+bool TfrmMain::ShowBackgroundImage() {
+    const std::string& configured = Project().FBackgroundImg;
+    if (configured.empty() || !FStore) return false;
+    try {
+        const std::string name = StoredPictureName("appback-", configured);
+        const std::optional<Bytes> stream = FStore->GetMemoryFileStream(name);
+        if (!stream) return false;
+        BackgroundImage = CreateBackgroundImage(stream, *this, WebPanel, fs::path(name).extension().string());
+        return BackgroundImage != nullptr;
+    } catch (const std::exception& e) {
+        DebugOutput::Write(std::string("Background image not shown: ") + e.what());
+        return false;
+    }
 }
 
 void TfrmMain::SetOpacity(double opacity) {
@@ -423,6 +546,16 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // The window's close button closes for good only when the configuration
+    // says so; otherwise a close without the exit request hides the window
+    // in the tray.
+    if (event->spontaneous() && IsFalse(Project().FMinToTrayOnClose)) FExitRequested = true;
+    if (!FExitRequested) {
+        event->ignore();
+        hide();
+        if (TrayIcon1) TrayIcon1->show();
+        return;
+    }
     Timer1.stop();
     Timer2.stop();
     startTimer.stop();
@@ -456,10 +589,136 @@ void TfrmMain::ShowTrayIcon() {
 }
 
 void TfrmMain::BringTheWindowUp() {
-    show();
-    if (isMinimized()) showNormal();
+    if (!isVisible()) {
+        // The tray icon stays when the configuration shows it anyway: its
+        // menu is the way to the user's choices.
+        if (TrayIcon1 && !UseTrayIcon()) TrayIcon1->hide();
+        show();
+        if (FUserSettings && FUserSettings->Settings().usePopOut) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                const TPoint at = PopOutPosition(FEdgePosition, {area.x(), area.y(), area.width(), area.height()},
+                                                 frameGeometry().width(), frameGeometry().height());
+                move(at.x, at.y);
+            }
+        }
+        setWindowState(FLastMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
+    }
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
+}
+
+void TfrmMain::MinimizeApplication() {
+    // The window's own minimise; the change of state hides it to the tray
+    // when the rules say so.
+    showMinimized();
+}
+
+void TfrmMain::MinimizeToTrayStep() {
+    if (!UseTrayIcon() || !FUserSettings || !FUserSettings->Settings().minToTray) return;
+    setWindowState(windowState() | Qt::WindowMinimized);
+    TrayIcon1->show();
+    hide();
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isMinimized()) {
+        // After the state change has been handled: hiding inside it confuses
+        // some window managers.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) MinimizeToTrayStep();
+        });
+    } else {
+        FLastMaximized = isMaximized();
+    }
+}
+
+void TfrmMain::SetUsePopOut(bool on) {
+    if (FUserSettings) FUserSettings->SetUsePopOut(on);
+    if (on) {
+        FMouseTimer.start();
+    } else {
+        FMouseTimer.stop();
+    }
+}
+
+void TfrmMain::PopOutTick() {
+    FMouseTimer.stop();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        const QPoint pointer = QCursor::pos();
+        const TPopOutResult result = CheckPopOut({{pointer.x(), pointer.y()},
+                                                  {area.x(), area.y(), area.width(), area.height()},
+                                                  static_cast<int>(QGuiApplication::screens().size()),
+                                                  FEdgePosition,
+                                                  {frame.x(), frame.y(), frame.width(), frame.height()},
+                                                  FMouseInForm});
+        if (!result.debugLine.empty()) DebugOutput::Write(std::string(result.debugLine));
+        FMouseInForm = result.mouseInForm;
+        if (result.action == TPopOutAction::BringUp) BringTheWindowUp();
+        if (result.action == TPopOutAction::MinimizeToTray) MinimizeToTrayStep();
+    }
+    if (FUserSettings && FUserSettings->Settings().usePopOut) FMouseTimer.start();
+}
+
+void TfrmMain::Help() {
+    const std::string& website = Project().FWebsite;
+    if (website.empty()) return;
+    switch (ParseInt(Project().FPopupAction, 4)) {
+        case 1:
+            return;
+        case 2:
+            BringTheWindowUp();
+            if (FBrowser) {
+                FBrowser->View()->setFocus();
+                FBrowser->Navigate(QString::fromStdString(website));
+            }
+            return;
+        case 3:
+            OpenUrlNewWindow(website);
+            return;
+        default:
+            OpenWithDefaultBrowser(website);
+    }
+}
+
+void TfrmMain::TakeScreenshot() {
+    if (!FBrowser || !FUserDialogs) return;
+    std::optional<std::string> chosen =
+        FUserDialogs->ChooseFileToSave("Save Screenshot", "", "PNG files (*.png)|*.png", true);
+    if (!chosen || chosen->empty()) return;
+    if (fs::path(*chosen).extension().empty()) *chosen += ".png";
+    // The visible page, as the window shows it.
+    if (!FBrowser->View()->grab().save(QString::fromStdString(*chosen), "PNG"))
+        DebugOutput::Write("Screenshot not written: " + *chosen);
+    else
+        DebugOutput::Write("Screenshot written: " + *chosen);
+}
+
+void TfrmMain::EditCommand(TEditingCommand command) {
+    if (!FBrowser) return;
+    QWebEngineView* view = FBrowser->View();
+    view->setFocus();
+    switch (command) {
+        case TEditingCommand::Cut:
+            return view->page()->triggerAction(QWebEnginePage::Cut);
+        case TEditingCommand::Copy:
+            return view->page()->triggerAction(QWebEnginePage::Copy);
+        case TEditingCommand::Paste:
+            return view->page()->triggerAction(QWebEnginePage::Paste);
+        case TEditingCommand::Undo:
+            return view->page()->triggerAction(QWebEnginePage::Undo);
+        case TEditingCommand::Redo:
+            return view->page()->triggerAction(QWebEnginePage::Redo);
+        case TEditingCommand::Print:
+            // The engine's own print preview of the page.
+            return view->page()->runJavaScript(QStringLiteral("window.print();"));
+    }
 }
 
 void TfrmMain::PostToMainThread(std::function<void()> task) {

@@ -5,6 +5,7 @@
 
 #include "bridge/BridgeHost.h"
 #include "config/StartUpValues.h"
+#include "config/UserSettings.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QProgressBar;
+class QSystemTrayIcon;
 
 namespace tessaloom {
 
@@ -24,14 +26,18 @@ class TAutoStartEntry;
 class TBrowserApi;
 class TBrowserHost;
 class TBrowserPort;
+class TChromeMenus;
 class TDesktopNotifier;
 class TDialogsApi;
+class TDragPanel;
+enum class TEditingCommand;
 class TDirectoryApi;
 class TDownloadApi;
 class TFilesApi;
 class TMainWindowPort;
 class TRegistryApi;
 class TRegistryStore;
+class TShadowBox;
 class TShellApi;
 class TSystemApi;
 class TUserDialogs;
@@ -69,8 +75,12 @@ public:
     void PostToMainThread(std::function<void()> task) override;
 
     // Shows, restores, raises and activates the window (a second start, a
-    // click on a notification).
+    // click on a notification, the tray, the pop-out edge); a window hidden
+    // in the tray comes back in its last state, against its pop-out edge
+    // when that is on.
     void BringTheWindowUp();
+    // The application-level minimise: to the tray when the rules say so.
+    void MinimizeApplication();
 
     // The browser data folder, or its cache folder, when the configuration
     // asks to delete it at close; empty otherwise.
@@ -80,6 +90,7 @@ public:
     const QString& DefaultURL() const { return FDefaultURL; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -88,13 +99,13 @@ private:
     const TProjectItem& Project() const;
 
     // Creation steps owned by this window; those of later work are empty places.
-    void BuildPresetTrayMenu() {}
+    void BuildPresetTrayMenu();
     void StartTransparent();
     void ComputeFolders();
     void ApplyTitle();
     void ApplyDeveloperTools() {}
     void HideAboutEntries() {}
-    void CreateDropShadow() {}
+    void CreateDropShadow();
     void CreateTempAppFolder();
     void ApplyStyle();
     void CreateAppDataFolder();
@@ -105,7 +116,7 @@ private:
     void LoadPackagedFiles();
     void LoadExternalFiles();
     void ResetFlags();
-    void SetUpSystemMenuAndTray() {}
+    void SetUpSystemMenuAndTray();
     void ApplyWindowStyle();
     void LoadUserSettings();
     void RestoreWindowPlacement();
@@ -126,12 +137,26 @@ private:
     void Timer2Timer();
     void startTimerTimer();
     void SetOpacity(double opacity);
+    // The configured background picture from the store ("appback-" + its
+    // name); false when there is none.
+    bool ShowBackgroundImage();
     // The margin around the browser, where the background shows.
     void ApplyMargins();
     void OnWebMessage(const QString& message);
     void OnTitleChanged(const QString& title);
     void OnNavigationCompleted();
     void CenterProgressBar();
+
+    // The chrome's actions.
+    bool UseTrayIcon() const;
+    // Hides a minimised window to the tray when the tray and the user's
+    // minimise-to-tray choice say so.
+    void MinimizeToTrayStep();
+    void PopOutTick();
+    void Help();
+    void TakeScreenshot();
+    void EditCommand(TEditingCommand command);
+    void SetUsePopOut(bool on);
     void CreateApiModules();
 
     std::unique_ptr<TProjectManager> FProjectManager;
@@ -175,8 +200,19 @@ private:
     QTimer Timer1;
     QTimer Timer2;
     QTimer startTimer;
+    // The chrome: tray icon and menus (Qt children of the window), the drag
+    // panel of frameless windows, the pop-out edge.
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    TChromeMenus* FMenus = nullptr;
+    TDragPanel* DragPanel = nullptr;
+    QWidget* BackgroundImage = nullptr;
+    TShadowBox* FShadow = nullptr;
+    QTimer FMouseTimer;
+    TEdgePosition FEdgePosition = TEdgePosition::epTop;
+    bool FMouseInForm = false;
+    bool FLastMaximized = false;
     QElapsedTimer FStartTick;
-    QElapsedTimer FFadeClock;  // started with the fade-in
+    QElapsedTimer FFadeClock; // started with the fade-in
     bool FRevealStarted = false;
     bool FExitRequested = false;
     bool FStartUpEnded = false; // the runtime check ended the start: no window

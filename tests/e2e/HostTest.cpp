@@ -174,6 +174,20 @@ TEST_F(HostTest, TheWindowFadesInToFullOpacity) {
     EXPECT_NE(opacity.find("= 4294967295"), std::string::npos) << opacity;
 }
 
+TEST_F(HostTest, TheBackgroundPictureShowsTheWindowAtOnce) {
+    // The fixture with a background picture beside its pages.
+    const fs::path app = FDir / "chrome-app";
+    fs::copy(TESSALOOM_E2E_FIXTURE, app, fs::copy_options::recursive);
+    fs::copy_file(app / "img" / "logo.png", app / "appback-logo.png");
+    const fs::path exe = Package("chrome",
+                                 R"(, "ui": {"backgroundImg": "pictures\\logo.png", "appMargin": "12"},)"
+                                 R"( "advanced": {"useShadow": "True", "shadowBlur": "4"})",
+                                 "", app);
+    auto host = Start(exe);
+    EXPECT_TRUE(host->WaitForLine("Window shown with its background", kPageTimeout)) << host->Output();
+    EXPECT_EQ(host->Output().find("Window faded in"), std::string::npos) << "no fade with a background picture";
+}
+
 TEST_F(HostTest, SecondStartBringsTheFirstUpUnlessItHasArguments) {
     const fs::path exe = Package("single", ", \"compiler\": {\"oneInstance\": \"True\"}");
     auto first = Start(exe);

@@ -92,7 +92,7 @@ TEST_F(PackTool, PacksTheDemoSoThatTheHostAndInspectSeeItsFiles) {
     const RunResult inspect = RunCommand({TESSALOOM_PACK_TOOL, "inspect", exe.string()});
     ASSERT_EQ(inspect.exitCode, 0) << inspect.output;
     for (const char* expected : {"RCDATA SETTINGS", "RCDATA WEBVIEW2LOADER_VER (76 bytes)",
-                                 "\"homePage\": \"index.html\"", "Store: 4 text files, 1 binary files",
+                                 "\"homePage\": \"index.html\"", "Store: 4 text files, 2 binary files",
                                  "text   567 index.html", "data\\info.json", "js/app.js", "binary 258 img/logo.png"})
         EXPECT_NE(inspect.output.find(expected), std::string::npos) << expected << "\n" << inspect.output;
 }

@@ -503,7 +503,10 @@ bool TfrmMain::ShowBackgroundImage() {
         const std::optional<Bytes> stream = FStore->GetMemoryFileStream(name);
         if (!stream) return false;
         BackgroundImage = CreateBackgroundImage(stream, *this, WebPanel, fs::path(name).extension().string());
-        return BackgroundImage != nullptr;
+        if (!BackgroundImage) return false;
+        // At the very back: the shadow lies between it and the browser panel.
+        BackgroundImage->lower();
+        return true;
     } catch (const std::exception& e) {
         DebugOutput::Write(std::string("Background image not shown: ") + e.what());
         return false;

@@ -13,6 +13,7 @@
 #include "bridge/VariablesApi.h"
 #include "bridge/WebAPIGenerator.h"
 #include "bridge/WindowApi.h"
+#include "browser/BrowserEvents.h"
 #include "browser/BrowserHost.h"
 #include "browser/BrowserPort.h"
 #include "browser/WebView2InstallDlg.h"
@@ -298,6 +299,15 @@ void TfrmMain::CreateDropShadow() {
     FShadow = new TShadowBox(this);
     FShadow->SetTarget(WebPanel);
     ApplyShadowConfig(*FShadow, ShadowConfigOf(Project()));
+    // Blurring the shadow's picture takes tens of milliseconds on the UI
+    // thread, which the start of the page needs: the window is transparent
+    // until it is revealed, so the shadow waits for that.
+    FShadowWanted = FShadow->ShadowVisible();
+    FShadow->SetShadowVisible(false);
+}
+
+void TfrmMain::RevealShadow() {
+    if (FShadow && FShadowWanted) FShadow->SetShadowVisible(true);
 }
 
 void TfrmMain::SetUpSystemMenuAndTray() {
@@ -426,6 +436,22 @@ void TfrmMain::CreateBrowser() {
     settings.userAgent = QString::fromStdString(Project().FUserAgent);
     settings.appOrigins = TAppOrigins({QString::fromStdString(Project().FHomePage), FDefaultURL});
     settings.serverSecret = QByteArray::fromStdString(FServer.Secret());
+    // The browser's event rules, and what this window does for them.
+    settings.eventRules = BrowserEventRulesFrom(Project());
+    TBrowserEventHandlers& events = settings.eventHandlers;
+    events.showBrowseMenu = [this](QPoint at) {
+        if (FMenus) FMenus->BrowseMenu().popup(at);
+    };
+    events.showHelp = [this] { Help(); };
+    events.exitRequested = [this] { CloseApplication(); };
+    events.showDragPanel = [this] {
+        if (DragPanel) DragPanel->Activate();
+    };
+    events.hideDragPanel = [this] {
+        if (DragPanel && DragPanel->isVisible()) DragPanel->Deactivate();
+    };
+    events.openInDefaultBrowser = [this](const QString& address) { OpenUrlNewWindow(address.toStdString()); };
+    events.openThroughShell = [this](const QString& address) { OpenWithDefaultBrowser(address.toStdString()); };
     settings.pageApiScript = QString::fromStdString(TWebAPIGenerator::GenerateWebAPIJavaScript());
     if (!Project().FJavaScript.empty())
         settings.documentCreationScript = QString::fromStdString(Project().FJavaScript + "\r\n");
@@ -471,6 +497,7 @@ void TfrmMain::startTimerTimer() {
         // The delay after the first show is over: the background picture,
         // which makes the window opaque at once, or the fade-in.
         startTimer.stop();
+        RevealShadow();
         if (ShowBackgroundImage()) {
             SetOpacity(1.0);
             ApplyMargins();

@@ -106,6 +106,7 @@ private:
     void ApplyDeveloperTools() {}
     void HideAboutEntries() {}
     void CreateDropShadow();
+    void RevealShadow();
     void CreateTempAppFolder();
     void ApplyStyle();
     void CreateAppDataFolder();
@@ -207,6 +208,7 @@ private:
     TDragPanel* DragPanel = nullptr;
     QWidget* BackgroundImage = nullptr;
     TShadowBox* FShadow = nullptr;
+    bool FShadowWanted = false;
     QTimer FMouseTimer;
     TEdgePosition FEdgePosition = TEdgePosition::epTop;
     bool FMouseInForm = false;

@@ -188,13 +188,13 @@ TEST_F(WindowApiTest, FullScreenGrowsInFiveStepsToThePrimaryScreenAndExitRestore
 
     FWindow.FChanges.clear();
     EXPECT_EQ(Send(R"({"type":"web.app.exitFullScreen","callbackId":"cb"})"), Scripts{"window.cb(true);"});
-    EXPECT_EQ(FWindow.FChanges, (std::vector<std::string>{"border dialog", "state normal", "bounds 50,100 640x480"}));
+    EXPECT_EQ(FWindow.FChanges, (std::vector<std::string>{"state normal", "border dialog", "bounds 50,100 640x480"}));
     EXPECT_EQ(Send(R"({"type":"web.app.isFullScreen","callbackId":"cb"})"), Scripts{"window.cb(false);"});
 
     // The record was used up: a second exit falls back to a sizeable, normal window.
     FWindow.FChanges.clear();
     EXPECT_EQ(Send(R"({"type":"web.app.exitFullScreen","callbackId":"cb"})"), Scripts{"window.cb(true);"});
-    EXPECT_EQ(FWindow.FChanges, (std::vector<std::string>{"border sizeable", "state normal"}));
+    EXPECT_EQ(FWindow.FChanges, (std::vector<std::string>{"state normal", "border sizeable"}));
 }
 
 TEST_F(WindowApiTest, ASecondEnterKeepsTheFullScreenPlacement) {
@@ -203,7 +203,7 @@ TEST_F(WindowApiTest, ASecondEnterKeepsTheFullScreenPlacement) {
     Send(R"({"type":"web.app.enterFullScreen","callbackId":"cb"})");
     FWindow.FChanges.clear();
     Send(R"({"type":"web.app.exitFullScreen","callbackId":"cb"})");
-    EXPECT_EQ(FWindow.FChanges, (std::vector<std::string>{"border none", "state maximized", "bounds 0,0 1920x1080"}));
+    EXPECT_EQ(FWindow.FChanges, (std::vector<std::string>{"state maximized", "border none", "bounds 0,0 1920x1080"}));
 }
 
 TEST_F(WindowApiTest, AnyFramelessMaximisedWindowCountsAsFullScreen) {

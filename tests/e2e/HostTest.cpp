@@ -306,6 +306,26 @@ TEST_F(HostTest, PageUsesTheRegistryTheShellAndTheSystem) {
     EXPECT_NE(host->Output().find("Dialog: Pick a file: "), std::string::npos);
 }
 
+TEST_F(HostTest, PageSetsTheWindowsSizeAndFullScreenRestoresItExactly) {
+    auto host = Start(Package("window", "", "", TESSALOOM_E2E_API_FIXTURE), {"-", FDir.string(), "window"});
+    ASSERT_TRUE(host->WaitForLine("Console: REPORT done=true", kPageTimeout)) << host->Output();
+    // The page's script fills what the page leaves out with the defaults
+    // of its table (top 0, left 0, height 600): only those reach the window.
+    const std::string widened = R"({"top":0,"left":0,"width":700,"height":600})";
+    EXPECT_EQ(host->Report("setWidth"), "true");
+    EXPECT_EQ(host->Report("sizeAfterWidth"), widened);
+    EXPECT_EQ(host->Report("setFraction"), "false");
+    EXPECT_EQ(host->Report("sizeAfterFraction"), widened) << "a refused size changes nothing";
+    EXPECT_EQ(host->Report("enterFull"), "true");
+    EXPECT_EQ(host->Report("isFull"), "true");
+    EXPECT_EQ(host->Report("exitFull"), "true");
+    EXPECT_EQ(host->Report("isFullAfter"), "false");
+    EXPECT_EQ(host->Report("sizeAfterFull"), widened) << "full screen and back restores the exact bounds";
+    EXPECT_EQ(host->Report("stateAfterFull"), "\"normal\"") << host->Output();
+    EXPECT_EQ(host->Report("stateName"), "true");
+    EXPECT_EQ(host->Report("state"), "\"normal\"") << "state names are compared exactly";
+}
+
 TEST_F(HostTest, UserSettingsOutliveTheWindowAndTheRunEntryIsWrittenAtOnce) {
     const fs::path exe = Package("settings", R"(, "advanced": {"startupBehavior": "3", "saveUserWinPos": "true"})");
     auto host = Start(exe, {}, {{"XDG_CONFIG_HOME", (FDir / "config").string()}});

@@ -50,15 +50,18 @@ void TFullScreenMode::Enter() {
 }
 
 void TFullScreenMode::Exit() {
+    // The state goes before the frame: a new frame makes a new native window,
+    // which takes the state it has then, and a maximised one would come back
+    // maximised from the window system after the state was set.
     if (FRecord.Valid()) {
-        FWindow.SetBorderStyle(FRecord.border);
         FWindow.SetState(FRecord.state);
+        FWindow.SetBorderStyle(FRecord.border);
         FWindow.SetBounds({.top = FRecord.top, .left = FRecord.left, .width = FRecord.width, .height = FRecord.height});
         FRecord = {};
         return;
     }
-    FWindow.SetBorderStyle(TBorderStyle::Sizeable);
     FWindow.SetState(TWindowState::Normal);
+    FWindow.SetBorderStyle(TBorderStyle::Sizeable);
 }
 
 bool TFullScreenMode::IsActive() const {

@@ -1,8 +1,8 @@
 // Calls the page API as a page author would and reports what each Promise
 // settles to as "REPORT key=value" console lines. Its arguments: the address
 // of the test's HTTP server, a scratch folder, and "stall" for the stalled
-// download, or "native" for the registry, shell and system functions,
-// instead of the tour of the API.
+// download, "native" for the registry, shell and system functions, or
+// "window" for the window's size and state, instead of the tour of the API.
 (async function () {
   'use strict';
   function report(key, value) { console.log('REPORT ' + key + '=' + JSON.stringify(value)); }
@@ -22,6 +22,27 @@
       .then((result) => report('stalled', result), (e) => report('stalled', 'rejected: ' + e.message));
     let ticks = 0;
     setInterval(() => { ticks += 1; report('tick' + ticks, Date.now()); }, 50);
+    return;
+  }
+
+  if (args[3] === 'window') {
+    // The window's size and state as the page steers them.
+    const size = () => window.web.window.getSize();
+    const before = await size();
+    report('sizeBefore', before);
+    await settle('setWidth', window.web.window.setSize({ width: 700 }));
+    report('sizeAfterWidth', await size());
+    await settle('setFraction', window.web.window.setSize({ width: 10.5 }));
+    report('sizeAfterFraction', await size());
+    await settle('enterFull', window.web.app.enterFullScreen());
+    await settle('isFull', window.web.app.isFullScreen());
+    await settle('exitFull', window.web.app.exitFullScreen());
+    await settle('isFullAfter', window.web.app.isFullScreen());
+    report('sizeAfterFull', await size());
+    await settle('stateAfterFull', window.web.window.getState());
+    await settle('stateName', window.web.window.setState({ state: 'Maximized' }));
+    await settle('state', window.web.window.getState());
+    report('done', true);
     return;
   }
 

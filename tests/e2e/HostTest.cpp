@@ -638,6 +638,36 @@ TEST_F(HostInputTest, DeveloperKeysReachThePageAltWOpensTheAnsweredAddressAndEsc
     EXPECT_NE(host->Output().find("Esc: exit requested"), std::string::npos) << host->Output();
 }
 
+TEST_F(HostInputTest, TheBrowseMenuTakesAScreenshotAsAPngOfThePage) {
+    // The save dialog is answered with a name without extension.
+    const fs::path shot = FDir / "shot";
+    FDialogAnswers = shot.string();
+    const fs::path exe = Package("screenshot", "", KeyLoggingPage() + R"(, "contextmenu": "1")");
+    auto host = Start(exe);
+    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
+    // Revealed: the margin is around the page from then on.
+    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
+    const std::string window = WindowOf(*host);
+    ASSERT_FALSE(window.empty()) << host->Output();
+    Click(window, 300, 400, 3);
+    ASSERT_TRUE(
+        host->WaitForLine([](const std::string& l) { return l.starts_with("Context menu: browse menu at "); }, 20s))
+        << host->Output();
+    // From the bottom of the menu: Exit Application, Minimize to Tray, Print, Take Screenshot.
+    Keys("Up Up Up Up Return");
+    ASSERT_TRUE(host->WaitForLine("Screenshot written: " + shot.string() + ".png", 20s)) << host->Output();
+    const std::string png = ReadFileText(shot.string() + ".png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // The picture is the page's view: the window less its margin (30 on each side).
+    const auto number = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(number(16), 800u);
+    EXPECT_EQ(number(20), 600u);
+}
+
 TEST_F(HostInputTest, RightClickFollowsContextMenuAndEditableFieldsKeepTheEngineMenu) {
     // A text field across the top of the page, the plain page below it.
     const std::string field =

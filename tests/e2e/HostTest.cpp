@@ -174,6 +174,31 @@ TEST_F(HostTest, TheWindowFadesInToFullOpacity) {
     EXPECT_NE(opacity.find("= 4294967295"), std::string::npos) << opacity;
 }
 
+TEST_F(HostTest, TheWindowsFrameFollowsTheConfiguration) {
+    if (CommandOutput("command -v xprop").empty() || CommandOutput("command -v xdotool").empty())
+        GTEST_SKIP() << "xprop (x11-utils) or xdotool is not installed";
+    // The first "window" section counts: this one comes before the fixture's own.
+    const fs::path exe = Package("frame", R"(, "window": {"width": 800, "height": 600, "title": "Fixture Window",)"
+                                          R"( "frameless": "True", "resizable": "False", "stayOnTop": "True"})");
+    auto host = Start(exe);
+    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
+    const std::string id = CommandOutput("xdotool search --name '^Fixture Window$' | head -n 1");
+    ASSERT_FALSE(id.empty());
+    const std::string properties = CommandOutput("xprop -id " + id.substr(0, id.find('\n')));
+    // No decorations at all, on top of other windows, one size only.
+    // Motif hints: flags (decorations given), functions, decorations (none).
+    EXPECT_NE(properties.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x1, 0x0,"), std::string::npos) << properties;
+    EXPECT_NE(properties.find("_NET_WM_STATE_ABOVE"), std::string::npos) << properties;
+    const std::string hints = CommandOutput("xprop -id " + id.substr(0, id.find('\n')) + " WM_NORMAL_HINTS");
+    const auto size = [&](const std::string& label) {
+        const std::size_t at = hints.find(label);
+        return at == std::string::npos ? std::string()
+                                       : hints.substr(at + label.size(), hints.find('\n', at) - at - label.size());
+    };
+    EXPECT_FALSE(size("program specified minimum size: ").empty()) << hints;
+    EXPECT_EQ(size("program specified minimum size: "), size("program specified maximum size: ")) << hints;
+}
+
 TEST_F(HostTest, TheBackgroundPictureShowsTheWindowAtOnce) {
     // The fixture with a background picture beside its pages.
     const fs::path app = FDir / "chrome-app";

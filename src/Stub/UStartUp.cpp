@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         if (!form.FormCreate()) return 0;
         const TTerminationSignals termination;
         QObject::connect(&termination, &TTerminationSignals::terminationRequested, &form, &TfrmMain::CloseApplication);
-        form.show();
+        form.ShowAtStart();
         exitCode = QApplication::exec();
         removeAtExit = form.FolderToRemoveAtExit();
     }

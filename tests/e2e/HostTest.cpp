@@ -376,6 +376,24 @@ TEST_F(HostTest, UserSettingsOutliveTheWindowAndTheRunEntryIsWrittenAtOnce) {
     EXPECT_TRUE(number("Left").has_value());
 }
 
+TEST_F(HostTest, AUserWhoStartsMinimisedGetsTheTrayIconOnly) {
+    const fs::path exe = Package("startmin", R"(, "ui": {"useTrayIcon": "True"})");
+    {
+        fs::create_directories(FDir / "config" / "tessaloom");
+        TRegistryStore store(FDir / "config" / "tessaloom" / "registry.sqlite3");
+        ASSERT_TRUE(store
+                        .WriteValue("Software\\Brindlecove\\Tessaloom\\{E2E-startmin}\\Settings", "StartMin",
+                                    TRegistryValue::DWord(1))
+                        .Ok());
+    }
+    auto host = Start(exe, {}, {{"XDG_CONFIG_HOME", (FDir / "config").string()}});
+    ASSERT_TRUE(host->WaitForLine("Started minimised to the tray", kPageTimeout)) << host->Output();
+    host->Terminate();
+    EXPECT_EQ(host->WaitForExit(kPageTimeout), 0) << host->Output();
+    EXPECT_EQ(host->Output().find("DOMContentLoaded"), std::string::npos)
+        << "no window, no page until it is brought up";
+}
+
 TEST_F(HostTest, WindowStaysResponsiveDuringAStalledDownloadAndClosesAtOnce) {
     LoopbackHttpServer server({{"/stall", HttpRoute{200, "OK", {}, "", HttpRoute::Kind::Stall}}});
     const fs::path work = FDir / "work";

@@ -595,6 +595,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     // after the application object is gone: the entry point deletes them then.
     FFolderToRemoveAtExit = BrowserFolderToRemoveAtExit(FValues, Project(), kBrowserCacheFolder);
     event->accept();
+    // The program ends with this window, also when it was hidden in the tray
+    // or never shown (started minimised): Qt quits only when the last
+    // visible window closes.
+    QCoreApplication::quit();
 }
 
 void TfrmMain::ExecuteScript(const std::string& script) {
@@ -637,6 +641,15 @@ void TfrmMain::BringTheWindowUp() {
     if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
+}
+
+void TfrmMain::ShowAtStart() {
+    if (FSettingsLoaded && FUserSettings->Settings().startMin && FUserSettings->TrayOptionsRead()) {
+        DebugOutput::Write("Started minimised to the tray");
+        TrayIcon1->show();
+        return;
+    }
+    show();
 }
 
 void TfrmMain::MinimizeApplication() {

@@ -81,6 +81,10 @@ public:
     void BringTheWindowUp();
     // The application-level minimise: to the tray when the rules say so.
     void MinimizeApplication();
+    // Shows the window once creation is done; a user who chose to start
+    // minimised gets only the tray icon, and the window (with its browser)
+    // on the first BringTheWindowUp.
+    void ShowAtStart();
 
     // The browser data folder, or its cache folder, when the configuration
     // asks to delete it at close; empty otherwise.

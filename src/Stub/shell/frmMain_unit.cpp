@@ -311,8 +311,8 @@ void TfrmMain::RevealShadow() {
 }
 
 void TfrmMain::SetUpSystemMenuAndTray() {
-    // The tray icon's hint; the balloon texts go with its message when the
-    // window hides there.
+    // The tray icon's hint. No balloon: nothing ever asks for one, and the
+    // window's system menu belongs to the desktop here.
     TrayIcon1->setToolTip(QString::fromStdString(Project().FWinTitle));
 }
 

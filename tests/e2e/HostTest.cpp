@@ -711,6 +711,23 @@ TEST_F(HostInputTest, TheBrowseMenuTakesAScreenshotAsAPngOfThePage) {
     EXPECT_EQ(number(20), 600u);
 }
 
+TEST_F(HostInputTest, ExitApplicationEndsTheProgramWhateverTheTrayRules) {
+    // With the tray on, a close without the exit request would only hide the window.
+    const fs::path exe =
+        Package("exit", R"(, "ui": {"useTrayIcon": "True"})", KeyLoggingPage() + R"(, "contextmenu": "1")");
+    auto host = Start(exe);
+    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
+    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
+    const std::string window = WindowOf(*host);
+    ASSERT_FALSE(window.empty()) << host->Output();
+    Click(window, 300, 400, 3);
+    ASSERT_TRUE(
+        host->WaitForLine([](const std::string& l) { return l.starts_with("Context menu: browse menu at "); }, 20s))
+        << host->Output();
+    Keys("Up Return"); // the last entry: Exit Application
+    EXPECT_EQ(host->WaitForExit(kPageTimeout), 0) << host->Output();
+}
+
 TEST_F(HostInputTest, RightClickFollowsContextMenuAndEditableFieldsKeepTheEngineMenu) {
     // A text field across the top of the page, the plain page below it.
     const std::string field =

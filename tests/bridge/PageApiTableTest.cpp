@@ -13,6 +13,7 @@
 #include "bridge/PageApiTable.h"
 #include "bridge/RegistryApi.h"
 #include "bridge/ShellApi.h"
+#include "bridge/StylesApi.h"
 #include "bridge/SystemApi.h"
 #include "bridge/VariablesApi.h"
 #include "bridge/WebAPIGenerator.h"
@@ -20,6 +21,7 @@
 #include "content/MemoryFileStore.h"
 #include "platform/RegistryStore.h"
 #include "support/FakePorts.h"
+#include "support/FakeStyles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +166,8 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     TWindowApi windowApi(host, window);
     test::FakeBrowser browser;
     TBrowserApi browserApi(host, browser);
+    test::FakeStyles styles;
+    TStylesApi stylesApi(host, styles, browser, app.string() + "/");
     NoNotifier notifier;
     TSystemApi system(host, notifier, "App", {});
     NoDialogs fileDialogs;
@@ -172,7 +176,7 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
         {ApiModule::App, &appApi},          {ApiModule::Files, &files},         {ApiModule::Directory, &directory},
         {ApiModule::Variables, &variables}, {ApiModule::Downloads, &downloads}, {ApiModule::Shell, &shell},
         {ApiModule::Registry, &registry},   {ApiModule::Window, &windowApi},    {ApiModule::Browser, &browserApi},
-        {ApiModule::System, &system},       {ApiModule::Dialogs, &dialogs},
+        {ApiModule::System, &system},       {ApiModule::Dialogs, &dialogs},     {ApiModule::Styles, &stylesApi},
     };
 
     std::set<std::string_view> handled;
@@ -191,8 +195,10 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
         if (fn.module && !handled.contains(fn.type)) unanswered.push_back(fn.type);
     // Adding a handler removes its function here.
     const std::vector<std::string_view> notBuiltYet{
-        "web.appMenu.createMenu", "web.appMenu.updateMenu", "web.trayMenu.createMenu", "web.trayMenu.updateMenu",
-        "web.styles.getStyle",    "web.styles.setStyle",    "web.styles.listStyles",   "web.styles.loadStyleFromFile",
+        "web.appMenu.createMenu",
+        "web.appMenu.updateMenu",
+        "web.trayMenu.createMenu",
+        "web.trayMenu.updateMenu",
     };
     EXPECT_EQ(unanswered, notBuiltYet);
 }

@@ -413,12 +413,15 @@ inline constexpr TPageFunction kFunctions[] = {
                      {Plain("zoomFactor", A::Parameter, "zoomFactor")}),
              F::Boolean),
 
-    Request("web.styles.getStyle", Styles, "", "styleName", M::Styles),
-    Request("web.styles.setStyle", Styles, "styleName", "resultStyleName", M::Styles,
-            {Plain("styleName", A::Parameter, "styleName")}),
-    Request("web.styles.listStyles", Styles, "", "stylesArray", M::Styles),
-    Request("web.styles.loadStyleFromFile", Styles, "filePath", "success", M::Styles,
-            {Plain("filePath", A::Parameter, "filePath")}),
+    // Failures carry no message. A request lacking the function's own member is not answered.
+    Answered(Request("web.styles.getStyle", Styles, "", "styleName", M::Styles), F::Text),
+    Answered(Request("web.styles.setStyle", Styles, "styleName", "resultStyleName", M::Styles,
+                     {Plain("styleName", A::Parameter, "styleName")}),
+             F::Text),
+    Answered(Request("web.styles.listStyles", Styles, "", "stylesArray", M::Styles), F::Array),
+    Answered(Request("web.styles.loadStyleFromFile", Styles, "filePath", "success", M::Styles,
+                     {Plain("filePath", A::Parameter, "filePath")}),
+             F::Boolean),
 };
 
 } // namespace page_api_detail

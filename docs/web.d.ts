@@ -114,10 +114,10 @@ interface TessaloomWeb {
     onCloseQuery: ((...args: unknown[]) => void) | null;
   };
   styles: {
-    getStyle(): Promise<unknown>;
-    setStyle(styleName?: unknown): Promise<unknown>;
-    listStyles(): Promise<unknown>;
-    loadStyleFromFile(filePath?: unknown): Promise<unknown>;
+    getStyle(): Promise<string>;
+    setStyle(styleName?: unknown): Promise<string>;
+    listStyles(): Promise<unknown[]>;
+    loadStyleFromFile(filePath?: unknown): Promise<boolean>;
   };
 }
 

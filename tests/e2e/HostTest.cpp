@@ -711,6 +711,24 @@ TEST_F(HostInputTest, TheBrowseMenuTakesAScreenshotAsAPngOfThePage) {
     EXPECT_EQ(number(20), 600u);
 }
 
+TEST_F(HostInputTest, TheBrowseMenuPrintsThePageThroughThePrintDialog) {
+    // The print dialog is answered with a PDF file.
+    const fs::path pdf = FDir / "page.pdf";
+    FDialogAnswers = pdf.string();
+    auto host = Start(Package("print", "", KeyLoggingPage() + R"(, "contextmenu": "1")"));
+    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
+    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
+    const std::string window = WindowOf(*host);
+    ASSERT_FALSE(window.empty()) << host->Output();
+    Click(window, 300, 400, 3);
+    ASSERT_TRUE(
+        host->WaitForLine([](const std::string& l) { return l.starts_with("Context menu: browse menu at "); }, 20s))
+        << host->Output();
+    Keys("Up Up Up Return"); // from the bottom: Exit Application, Minimize to Tray, Print
+    ASSERT_TRUE(host->WaitForLine("Page printed", kPageTimeout)) << host->Output();
+    EXPECT_EQ(ReadFileText(pdf).substr(0, 5), "%PDF-");
+}
+
 TEST_F(HostInputTest, ExitApplicationEndsTheProgramWhateverTheTrayRules) {
     // With the tray on, a close without the exit request would only hide the window.
     const fs::path exe =

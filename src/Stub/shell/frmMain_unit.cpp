@@ -44,6 +44,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStandardPaths>
@@ -470,6 +472,11 @@ void TfrmMain::CreateBrowser() {
     WebPanel->layout()->addWidget(FBrowser->View());
     ProgressBar1->raise();
     connect(FBrowser.get(), &TBrowserHost::webMessageReceived, this, &TfrmMain::OnWebMessage);
+    connect(FBrowser->View(), &QWebEngineView::printRequested, this, &TfrmMain::PrintPage);
+    connect(FBrowser->View(), &QWebEngineView::printFinished, this, [this](bool success) {
+        DebugOutput::Write(success ? "Page printed" : "Page not printed");
+        FPrinter.reset();
+    });
     connect(FBrowser.get(), &TBrowserHost::documentTitleChanged, this, &TfrmMain::OnTitleChanged);
     connect(FBrowser.get(), &TBrowserHost::navigationCompleted, this, &TfrmMain::OnNavigationCompleted);
     connect(FBrowser.get(), &TBrowserHost::rendererFailed, this, [this] {
@@ -743,6 +750,26 @@ void TfrmMain::TakeScreenshot() {
         DebugOutput::Write("Screenshot written: " + *chosen);
 }
 
+void TfrmMain::PrintPage() {
+    if (!FBrowser || FPrinter) return; // one print at a time
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const QString title = QStringLiteral("Print");
+    if (const auto answer = TDialogs::AutomatedAnswer(title, QString())) {
+        // Automated runs print to the PDF file they name.
+        if (answer->compare(QLatin1String("cancel"), Qt::CaseInsensitive) == 0 ||
+            answer->compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
+            return;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(*answer);
+    } else {
+        QPrintDialog dialog(printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    // The printer must live until the engine has finished with it.
+    FPrinter = std::move(printer);
+    FBrowser->View()->print(FPrinter.get());
+}
+
 void TfrmMain::EditCommand(TEditingCommand command) {
     if (!FBrowser) return;
     QWebEngineView* view = FBrowser->View();
@@ -759,8 +786,7 @@ void TfrmMain::EditCommand(TEditingCommand command) {
         case TEditingCommand::Redo:
             return view->page()->triggerAction(QWebEnginePage::Redo);
         case TEditingCommand::Print:
-            // The engine's own print preview of the page.
-            return view->page()->runJavaScript(QStringLiteral("window.print();"));
+            return PrintPage();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
 class QProgressBar;
 class QSystemTrayIcon;
 
@@ -161,6 +162,8 @@ private:
     void Help();
     void TakeScreenshot();
     void EditCommand(TEditingCommand command);
+    // The page through the system's print dialog; one print at a time.
+    void PrintPage();
     void SetUsePopOut(bool on);
     void CreateApiModules();
 
@@ -212,6 +215,7 @@ private:
     TDragPanel* DragPanel = nullptr;
     QWidget* BackgroundImage = nullptr;
     TShadowBox* FShadow = nullptr;
+    std::unique_ptr<QPrinter> FPrinter; // while the engine prints
     bool FShadowWanted = false;
     QTimer FMouseTimer;
     TEdgePosition FEdgePosition = TEdgePosition::epTop;

@@ -73,11 +73,11 @@ interface TessaloomWeb {
   };
   appMenu: {
     createMenu(options: { items?: unknown; }): Promise<unknown>;
-    updateMenu(options: { items?: unknown[]; }): Promise<unknown>;
+    updateMenu(options: { items?: unknown[]; }): Promise<string | boolean>;
   };
   trayMenu: {
     createMenu(options: { items?: unknown; }): Promise<unknown>;
-    updateMenu(options: { items?: unknown[]; }): Promise<unknown>;
+    updateMenu(options: { items?: unknown[]; }): Promise<string | boolean>;
   };
   app: {
     close(): Promise<true>;

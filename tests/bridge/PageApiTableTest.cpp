@@ -9,6 +9,7 @@
 #include "bridge/Dispatcher.h"
 #include "bridge/DownloadApi.h"
 #include "bridge/FilesApi.h"
+#include "bridge/MenusApi.h"
 #include "bridge/PageApiDocs.h"
 #include "bridge/PageApiTable.h"
 #include "bridge/RegistryApi.h"
@@ -20,6 +21,7 @@
 #include "bridge/WindowApi.h"
 #include "content/MemoryFileStore.h"
 #include "platform/RegistryStore.h"
+#include "support/FakeMenus.h"
 #include "support/FakePorts.h"
 #include "support/FakeStyles.h"
 #include "support/TempDir.h"
@@ -168,6 +170,8 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     TBrowserApi browserApi(host, browser);
     test::FakeStyles styles;
     TStylesApi stylesApi(host, styles, browser, app.string() + "/");
+    test::FakeMenus menus;
+    TMenusApi menusApi(host, menus, false);
     NoNotifier notifier;
     TSystemApi system(host, notifier, "App", {});
     NoDialogs fileDialogs;
@@ -177,6 +181,7 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
         {ApiModule::Variables, &variables}, {ApiModule::Downloads, &downloads}, {ApiModule::Shell, &shell},
         {ApiModule::Registry, &registry},   {ApiModule::Window, &windowApi},    {ApiModule::Browser, &browserApi},
         {ApiModule::System, &system},       {ApiModule::Dialogs, &dialogs},     {ApiModule::Styles, &stylesApi},
+        {ApiModule::Menus, &menusApi},
     };
 
     std::set<std::string_view> handled;
@@ -193,14 +198,8 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     std::vector<std::string_view> unanswered;
     for (const TPageFunction& fn : PageFunctions())
         if (fn.module && !handled.contains(fn.type)) unanswered.push_back(fn.type);
-    // Adding a handler removes its function here.
-    const std::vector<std::string_view> notBuiltYet{
-        "web.appMenu.createMenu",
-        "web.appMenu.updateMenu",
-        "web.trayMenu.createMenu",
-        "web.trayMenu.updateMenu",
-    };
-    EXPECT_EQ(unanswered, notBuiltYet);
+    // Every function routed to a module has its handler.
+    EXPECT_EQ(unanswered, std::vector<std::string_view>{});
 }
 
 } // namespace

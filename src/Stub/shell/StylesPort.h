@@ -1,0 +1,56 @@
+#pragma once
+// The host's visual styles on Qt: a style is a Qt style sheet applied to the
+// whole application. The host carries its styles as resources (one style
+// sheet per style, named by its file's base name); a style file is a style
+// sheet on disk.
+
+#include "bridge/StylesPort.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+class QApplication;
+
+namespace tessaloom {
+
+// The folder of the host's built-in style resources.
+QString BuiltinStyleFolder();
+
+// The text of a style sheet, or nothing when `bytes` is no style sheet: empty,
+// not UTF-8, holding NUL characters, or with unbalanced braces. Qt applies
+// a malformed sheet silently in part, so a broken file is refused here.
+std::optional<QString> StyleSheetText(std::string_view bytes);
+
+// Starts the program's own executable with `arguments`, not waiting for it,
+// then ends the event loop. The windows are not asked to close, so no close
+// rule (hiding to the tray) keeps this instance alive.
+void RestartProgram(const QStringList& arguments);
+
+class TStylesPort : public IStylesPort {
+public:
+    using RestartFunction = std::function<void(const QStringList& arguments)>;
+
+    // `restart` is what Restart does (RestartProgram in the host).
+    TStylesPort(QApplication& app, RestartFunction restart, QString styleFolder = BuiltinStyleFolder());
+
+    std::string ActiveStyle() const override;
+    std::vector<std::string> StyleNames() const override;
+    bool ApplyStyleResource(const std::string& name) override;
+    bool ApplyStyleFile(const std::filesystem::path& file) override;
+    void Restart(const std::vector<std::string>& arguments) override;
+
+private:
+    // Applies the sheet in `file` under `name`; false when it is no style sheet.
+    bool ApplySheetFile(const QString& file, const QString& name);
+
+    QApplication& FApp;
+    RestartFunction FRestart;
+    QString FStyleFolder;
+    QString FActive; // the applied sheet's name; empty: Qt's widget style alone
+};
+
+} // namespace tessaloom

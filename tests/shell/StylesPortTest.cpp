@@ -1,0 +1,113 @@
+#include "shell/StylesPort.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QStyle>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tessaloom {
+namespace {
+
+// Qt reports a style sheet it cannot parse only as a warning, when a widget is styled.
+QStringList gWarnings;
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) gWarnings.push_back(message);
+}
+
+using namespace std::string_view_literals;
+
+TEST(StyleSheetTextTest, RefusesWhatIsNoStyleSheet) {
+    const struct {
+        std::string_view bytes;
+        bool sheet;
+    } cases[] = {
+        {"QWidget { color: red; }", true},
+        {"/* a } in a comment */ QLabel { font-family: \"A } B\"; }", true},
+        {"", false},
+        {" \r\n\t", false},
+        {"QWidget { color: red; ", false},
+        {"QWidget color: red; }", false},
+        {"QWidget { color: red; } /* unterminated", false},
+        {"QWidget { color: \"red; }", false},
+        {"QWidget { color: red; }\0"sv, false},
+        {"QLabel { qproperty-text: \"\xff\xfe\"; }", false},
+        {"\x89PNG\r\n\x1a\n"sv, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StyleSheetText(c.bytes).has_value(), c.sheet) << c.bytes;
+}
+
+class StylesPortTest : public testing::Test {
+protected:
+    StylesPortTest() : FStartStyle(QApplication::style()->name().toStdString()) {}
+    ~StylesPortTest() override { qApp->setStyleSheet({}); }
+
+    void Write(const std::string& name, std::string_view bytes) {
+        std::ofstream(FFolder / name, std::ios::binary) << bytes;
+    }
+
+    test::TempDir FFolder;
+    std::vector<QStringList> FRestarts;
+    TStylesPort FPort{*qApp, [this](const QStringList& arguments) { FRestarts.push_back(arguments); }};
+    std::string FStartStyle;
+};
+
+TEST_F(StylesPortTest, TheHostCarriesGlossyAndAppliesItWhateverTheCase) {
+    EXPECT_EQ(FPort.StyleNames(), std::vector<std::string>{"GLOSSY"});
+    EXPECT_EQ(FPort.ActiveStyle(), FStartStyle);
+
+    EXPECT_FALSE(FPort.ApplyStyleResource("CHARCOAL DARK SLATE"));
+    EXPECT_FALSE(FPort.ApplyStyleResource(""));
+    EXPECT_EQ(FPort.ActiveStyle(), FStartStyle);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+
+    gWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+    EXPECT_TRUE(FPort.ApplyStyleResource("glossy"));
+    QPushButton button("OK");
+    button.ensurePolished();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(FPort.ActiveStyle(), "GLOSSY");
+    EXPECT_TRUE(qApp->styleSheet().contains("QPushButton"));
+    EXPECT_TRUE(gWarnings.isEmpty()) << gWarnings.join('\n').toStdString();
+}
+
+TEST_F(StylesPortTest, AStyleFileIsAppliedUnderItsNameAndABrokenOneLeavesTheCurrentStyle) {
+    Write("Night Blue.qss", "QWidget { background: #102040; }");
+    Write("picture.qss", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"sv);
+
+    EXPECT_TRUE(FPort.ApplyStyleFile(FFolder / "Night Blue.qss"));
+    EXPECT_EQ(FPort.ActiveStyle(), "Night Blue");
+    EXPECT_EQ(qApp->styleSheet(), "QWidget { background: #102040; }");
+
+    EXPECT_FALSE(FPort.ApplyStyleFile(FFolder / "picture.qss"));
+    EXPECT_FALSE(FPort.ApplyStyleFile(FFolder / "missing.qss"));
+    EXPECT_EQ(FPort.ActiveStyle(), "Night Blue");
+    EXPECT_EQ(qApp->styleSheet(), "QWidget { background: #102040; }");
+}
+
+TEST_F(StylesPortTest, StyleResourcesComeFromTheirFolderInNameOrder) {
+    Write("b.qss", "QWidget { color: blue; }");
+    Write("A.qss", "QWidget { color: red; }");
+    Write("notes.txt", "not a style");
+    TStylesPort port(
+        *qApp, [](const QStringList&) {}, QString::fromStdString(FFolder.Path().string()));
+    EXPECT_EQ(port.StyleNames(), (std::vector<std::string>{"A", "b"}));
+    EXPECT_TRUE(port.ApplyStyleResource("B"));
+    EXPECT_EQ(port.ActiveStyle(), "b");
+}
+
+TEST_F(StylesPortTest, RestartGoesThroughTheGivenFunctionWithEachArgumentWhole) {
+    FPort.Restart({"--STYLE-FILE", "/home/me/my \"best\" style.qss", "--URL", ""});
+    ASSERT_EQ(FRestarts.size(), 1U);
+    EXPECT_EQ(FRestarts[0], (QStringList{"--STYLE-FILE", "/home/me/my \"best\" style.qss", "--URL", ""}));
+}
+
+} // namespace
+} // namespace tessaloom

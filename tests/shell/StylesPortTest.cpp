@@ -8,8 +8,11 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaloom {
@@ -107,6 +110,29 @@ TEST_F(StylesPortTest, RestartGoesThroughTheGivenFunctionWithEachArgumentWhole) 
     FPort.Restart({"--STYLE-FILE", "/home/me/my \"best\" style.qss", "--URL", ""});
     ASSERT_EQ(FRestarts.size(), 1U);
     EXPECT_EQ(FRestarts[0], (QStringList{"--STYLE-FILE", "/home/me/my \"best\" style.qss", "--URL", ""}));
+}
+
+TEST(RestartOnExitTest, StartsTheNewInstanceWithTheRecordedArgumentsOnlyWhenAsked) {
+    test::TempDir folder;
+    const std::filesystem::path mark = folder / "started";
+    TRestartOnExit restart;
+    EXPECT_FALSE(restart.StartNewInstance("/bin/sh"));
+
+    restart.Request(
+        {"-c", "printf '%s|' \"$@\" > \"$0\"", QString::fromStdString(mark.string()), "--URL", "file:///a \"b\".html"});
+    EXPECT_TRUE(restart.Requested());
+    ASSERT_TRUE(restart.StartNewInstance("/bin/sh"));
+    // The shell writes the file in one go; its content proves the arguments arrived whole.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string written;
+    while (written.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream file(mark);
+        std::getline(file, written);
+        if (written.empty()) std::this_thread::yield();
+    }
+    EXPECT_EQ(written, "--URL|file:///a \"b\".html|");
+
+    EXPECT_FALSE(restart.StartNewInstance(QString::fromStdString((folder / "no such program").string())));
 }
 
 } // namespace

@@ -56,11 +56,16 @@ std::optional<QString> StyleSheetText(std::string_view bytes) {
     return text;
 }
 
-void RestartProgram(const QStringList& arguments) {
-    // Whether the new instance started is not looked at: this one ends either way.
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
-        DebugOutput::Write("The new instance did not start");
+void TRestartOnExit::Request(const QStringList& arguments) {
+    FArguments = arguments;
     QCoreApplication::exit(0);
+}
+
+bool TRestartOnExit::StartNewInstance(const QString& executable) const {
+    if (!FArguments) return false;
+    if (QProcess::startDetached(executable, *FArguments)) return true;
+    DebugOutput::Write("The new instance did not start: " + executable.toStdString());
+    return false;
 }
 
 TStylesPort::TStylesPort(QApplication& app, RestartFunction restart, QString styleFolder)

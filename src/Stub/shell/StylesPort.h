@@ -25,16 +25,31 @@ QString BuiltinStyleFolder();
 // a malformed sheet silently in part, so a broken file is refused here.
 std::optional<QString> StyleSheetText(std::string_view bytes);
 
-// Starts the program's own executable with `arguments`, not waiting for it,
-// then ends the event loop. The windows are not asked to close, so no close
-// rule (hiding to the tray) keeps this instance alive.
-void RestartProgram(const QStringList& arguments);
+// The restart of the program in two steps. While the event loop runs, the
+// request is recorded and the loop ended; the windows are not asked to
+// close, so no close rule (hiding to the tray) keeps this instance alive.
+// Once the application object is gone, and with it the browser profile and
+// the single-instance socket, the entry point starts the new instance: one
+// started earlier would find this instance still holding both, and with the
+// single-instance rule on would hand its start over to it and end.
+class TRestartOnExit {
+public:
+    // What TStylesPort is given as its restart.
+    void Request(const QStringList& arguments);
+    bool Requested() const { return FArguments.has_value(); }
+    // Starts `executable` with the recorded arguments, not waiting for it.
+    // False when nothing was requested or it did not start.
+    bool StartNewInstance(const QString& executable) const;
+
+private:
+    std::optional<QStringList> FArguments;
+};
 
 class TStylesPort : public IStylesPort {
 public:
     using RestartFunction = std::function<void(const QStringList& arguments)>;
 
-    // `restart` is what Restart does (RestartProgram in the host).
+    // `restart` is what Restart does (TRestartOnExit::Request in the host).
     TStylesPort(QApplication& app, RestartFunction restart, QString styleFolder = BuiltinStyleFolder());
 
     std::string ActiveStyle() const override;

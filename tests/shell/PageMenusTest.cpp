@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 
 #include <fstream>
 #include <string>
@@ -78,6 +79,7 @@ TEST_F(PageMenusTest, MenuBarWithSubMenusImagesAndAClick) {
     // Pictures from the store and from disk, drawn in a 24 x 24 square; one that is no picture shows none.
     const QImage red = file->actions()[0]->icon().pixmap(24, 24).toImage();
     EXPECT_EQ(red.size(), QSize(24, 24));
+    EXPECT_EQ(more->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, more), 24);
     EXPECT_EQ(red.pixelColor(12, 12), QColor(255, 0, 0));
     const QImage blue = more->actions()[0]->icon().pixmap(24, 24).toImage();
     EXPECT_EQ(blue.pixelColor(12, 12), QColor(0, 0, 255));

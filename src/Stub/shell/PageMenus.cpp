@@ -22,6 +22,12 @@ namespace {
 
 constexpr std::uintmax_t kLargestImageFile = 64u << 20;
 
+// Menus draw their pictures at the size the page's pictures are made for, on
+// top of whatever look the host's style gives them.
+void DrawPicturesFullSize(QMenu& menu) {
+    menu.setStyleSheet(QStringLiteral("QMenu { icon-size: %1px; }").arg(TPageMenus::kImageSize));
+}
+
 // The picture fitted into the square the menus draw, its shape kept.
 QIcon MenuIcon(const QImage& image) {
     QPixmap square(TPageMenus::kImageSize, TPageMenus::kImageSize);
@@ -37,7 +43,9 @@ QIcon MenuIcon(const QImage& image) {
 
 TPageMenus::TPageMenus(QMenuBar& menuBar, QWidget& owner, const TMemoryFileStore& store,
                        std::function<void(QMenu&)> attachTray)
-    : FMenuBar(&menuBar), FTrayMenu(new QMenu(&owner)), FStore(store), FAttachTray(std::move(attachTray)) {}
+    : FMenuBar(&menuBar), FTrayMenu(new QMenu(&owner)), FStore(store), FAttachTray(std::move(attachTray)) {
+    DrawPicturesFullSize(*FTrayMenu);
+}
 
 TPageMenus::~TPageMenus() {
     // The window may outlive this object: take the items along.
@@ -72,6 +80,7 @@ QWidget* TPageMenus::Container(TPageMenu menu, const TMenuItemRef* parent) {
         // that nesting depth never turns into depth of destruction.
         auto* submenu = new QMenu(owner);
         submenu->setTitle(action->text());
+        DrawPicturesFullSize(*submenu);
         action->setMenu(submenu);
     }
     return action->menu();

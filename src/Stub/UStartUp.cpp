@@ -11,6 +11,7 @@
 #include "platform/TerminationSignals.h"
 #include "shell/Dialogs.h"
 #include "shell/Pictures.h"
+#include "shell/StylesPort.h"
 #include "shell/frmMain_unit.h"
 
 #include <QApplication>
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     std::string removeAtExit;
+    TRestartOnExit restart;
     {
         QApplication app(engineArgc, engineArgv.data());
         const QString className = QString::fromStdString(InstanceClassName(executable));
@@ -102,8 +104,12 @@ int main(int argc, char** argv) {
         form.ShowAtStart();
         exitCode = QApplication::exec();
         removeAtExit = form.FolderToRemoveAtExit();
+        restart = form.Restart();
     }
     // The browser engine has shut down with the application object.
     if (!removeAtExit.empty()) RemoveOwnFolder(removeAtExit);
+    // A new instance (another style) starts once this one has let go of the
+    // browser's profile and its single-instance name.
+    if (restart.Requested()) restart.StartNewInstance(QString::fromStdString(executable.string()));
     return exitCode;
 }

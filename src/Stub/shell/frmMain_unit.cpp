@@ -9,6 +9,7 @@
 #include "bridge/FilesApi.h"
 #include "bridge/RegistryApi.h"
 #include "bridge/ShellApi.h"
+#include "bridge/StylesApi.h"
 #include "bridge/SystemApi.h"
 #include "bridge/VariablesApi.h"
 #include "bridge/WebAPIGenerator.h"
@@ -192,6 +193,9 @@ void TfrmMain::CreateApiModules() {
     FShellApi = std::make_unique<TShellApi>(*this, *this, *FDesktopLauncher);
     FRegistryApi = std::make_unique<TRegistryApi>(*this, *FRegistry);
     FDialogsApi = std::make_unique<TDialogsApi>(*this, *FUserDialogs);
+    FStyles =
+        std::make_unique<TStylesPort>(*qApp, [this](const QStringList& arguments) { FRestart.Request(arguments); });
+    FStylesApi = std::make_unique<TStylesApi>(*this, *FStyles, *FBrowserPort, FValues.appFolder);
     FWindowApi = std::make_unique<TWindowApi>(*this, *FWindowPort);
     FBrowserApi = std::make_unique<TBrowserApi>(*this, *FBrowserPort);
     FSystemApi = std::make_unique<TSystemApi>(*this, *FNotifier, Project().FAppTitle, [this] { BringTheWindowUp(); });
@@ -207,6 +211,7 @@ void TfrmMain::CreateApiModules() {
     FDispatcher->RegisterModule(ApiModule::Shell, *FShellApi);
     FDispatcher->RegisterModule(ApiModule::Registry, *FRegistryApi);
     FDispatcher->RegisterModule(ApiModule::Dialogs, *FDialogsApi);
+    FDispatcher->RegisterModule(ApiModule::Styles, *FStylesApi);
 }
 
 void TfrmMain::ApplyTitle() { setWindowTitle(QString::fromStdString(Project().FWinTitle)); }
@@ -220,9 +225,14 @@ void TfrmMain::CreateTempAppFolder() {
 }
 
 void TfrmMain::ApplyStyle() {
-    // The chosen style (command line or configuration) is applied once the
-    // host's style resources exist; a missing style leaves the current one.
-    static_cast<void>(ChooseStyle(FArguments, Project()));
+    // The chosen style (command line or configuration); a missing style
+    // leaves the current one.
+    const StyleChoice choice = ChooseStyle(FArguments, Project());
+    if (choice.name.empty()) return;
+    if (choice.kind == StyleChoice::Kind::File)
+        FStyles->ApplyStyleFile(choice.name);
+    else
+        FStyles->ApplyStyleResource(choice.name);
 }
 
 void TfrmMain::CreateAppDataFolder() {

@@ -6,6 +6,7 @@
 #include "bridge/BridgeHost.h"
 #include "config/StartUpValues.h"
 #include "config/UserSettings.h"
+#include "shell/StylesPort.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -40,6 +41,8 @@ class TRegistryApi;
 class TRegistryStore;
 class TShadowBox;
 class TShellApi;
+class TStylesApi;
+class TStylesPort;
 class TSystemApi;
 class TUserDialogs;
 class TUserSettingsStore;
@@ -82,6 +85,10 @@ public:
     void BringTheWindowUp();
     // The application-level minimise: to the tray when the rules say so.
     void MinimizeApplication();
+    // A restart the page asked for (a new style), made by the entry point
+    // once the application object is gone.
+    const TRestartOnExit& Restart() const { return FRestart; }
+
     // Shows the window once creation is done; a user who chose to start
     // minimised gets only the tray icon, and the window (with its browser)
     // on the first BringTheWindowUp.
@@ -195,6 +202,9 @@ private:
     std::unique_ptr<TSystemApi> FSystemApi;
     std::unique_ptr<TRegistryApi> FRegistryApi;
     std::unique_ptr<TDialogsApi> FDialogsApi;
+    TRestartOnExit FRestart;
+    std::unique_ptr<TStylesPort> FStyles;
+    std::unique_ptr<TStylesApi> FStylesApi;
     // Members go in reverse order. The browser goes before the store, the
     // dispatcher and the modules it serves; before it go the modules whose
     // threads post to this window, each cancelling and waiting for its work

@@ -37,6 +37,7 @@ protected:
             << THTMLEncryption::Encrypt(SolidPng(48, 48, {255, 0, 0}), kContentId);
         std::ofstream(FDir / "disk.png", std::ios::binary) << SolidPng(10, 20, {0, 0, 255});
         std::ofstream(FDir / "notes.txt", std::ios::binary) << "not a picture";
+        std::ofstream(FDir / "huge.png", std::ios::binary) << test::PngDeclaring(20000, 20000);
         FStore.LoadExternalEncryptedFiles(FDir.Path());
     }
 
@@ -64,10 +65,10 @@ TEST_F(PageMenusTest, MenuBarWithSubMenusImagesAndAClick) {
     ASSERT_EQ(Send("appMenu.createMenu", R"([
         {"id":1,"caption":"File","items":[{"id":2,"caption":"Open","image":"img/red.png"},{"caption":"-"},
                                           {"id":3,"caption":"More","items":[{"id":4,"caption":"Deep","image":"disk.png"}]}]},
-        {"id":5,"caption":"Help","image":"notes.txt"}])"),
+        {"id":5,"caption":"Help","image":"notes.txt"},{"id":7,"caption":"Huge","image":"huge.png"}])"),
               R"(window.cb(true, "Menu created successfully");)");
     QMenuBar& bar = *FWindow.menuBar();
-    ASSERT_EQ(Texts(bar), (QStringList{"File", "Help"}));
+    ASSERT_EQ(Texts(bar), (QStringList{"File", "Help", "Huge"}));
     QMenu* file = bar.actions()[0]->menu();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(Texts(*file), (QStringList{"Open", "-", "More"}));
@@ -85,6 +86,7 @@ TEST_F(PageMenusTest, MenuBarWithSubMenusImagesAndAClick) {
     EXPECT_EQ(blue.pixelColor(12, 12), QColor(0, 0, 255));
     EXPECT_EQ(blue.pixelColor(0, 12).alpha(), 0); // 10 x 20 keeps its shape
     EXPECT_TRUE(bar.actions()[1]->icon().isNull());
+    EXPECT_TRUE(bar.actions()[2]->icon().isNull());
     // The same path is the same picture.
     EXPECT_EQ(FMenus.Image("img/red.png").cacheKey(), file->actions()[0]->icon().cacheKey());
 
@@ -97,7 +99,7 @@ TEST_F(PageMenusTest, MenuBarWithSubMenusImagesAndAClick) {
     ASSERT_EQ(Send("appMenu.updateMenu", R"("[{\"id\":2,\"enabled\":false},{\"id\":6,\"caption\":\"New\"}]")"),
               R"(window.cb(true, "Menu updated successfully");)");
     EXPECT_FALSE(file->actions()[0]->isEnabled());
-    EXPECT_EQ(Texts(bar), (QStringList{"File", "Help", "New"}));
+    EXPECT_EQ(Texts(bar), (QStringList{"File", "Help", "Huge", "New"}));
 }
 
 TEST_F(PageMenusTest, TrayMenuIsRebuiltInPlaceAndAttached) {
@@ -121,6 +123,28 @@ TEST_F(PageMenusTest, TrayMenuIsRebuiltInPlaceAndAttached) {
     EXPECT_EQ(Send("trayMenu.createMenu", R"("{oops")"), R"(window.cb(false, "Invalid tray menu items format");)");
     EXPECT_TRUE(FMenus.TrayMenu().actions().isEmpty());
     EXPECT_TRUE(FMenus.TrayMenu().findChildren<QObject*>().isEmpty());
+}
+
+// Thousands of levels of submenus: built, clickable at the bottom, and freed
+// without the window's stack going deeper with them.
+TEST_F(PageMenusTest, DeepNestingBuildsAndFrees) {
+    constexpr int kDepth = 5000;
+    std::string items;
+    for (int i = 1; i <= kDepth; ++i) items += R"({"id":)" + std::to_string(i) + R"(,"caption":"L","items":[)";
+    for (int i = 0; i < kDepth; ++i) items += "]}";
+    ASSERT_EQ(Send("trayMenu.createMenu", "[" + items + "]"), R"(window.cb(true, "Tray menu created successfully");)");
+    QMenu* menu = &FMenus.TrayMenu();
+    for (int level = 1; level < kDepth; ++level) {
+        ASSERT_EQ(menu->actions().size(), 1) << level;
+        menu = menu->actions()[0]->menu();
+        ASSERT_NE(menu, nullptr) << level;
+    }
+    FHost.FScripts.clear();
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(FHost.FScripts.size(), 1u);
+    EXPECT_NE(FHost.FScripts.front().find("(5000)"), std::string::npos);
+    Send("trayMenu.createMenu", R"([{"id":1,"caption":"Flat"}])");
+    EXPECT_EQ(Texts(FMenus.TrayMenu()), QStringList{"Flat"});
 }
 
 } // namespace

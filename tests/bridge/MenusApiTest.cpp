@@ -91,7 +91,7 @@ TEST_F(MenusApiTest, SeparatorsSkippedItemsAndSubItemsThatAreNoArray) {
         {"id":8,"caption":"Off","enabled":false,"image":"img/a.png"}])");
     EXPECT_EQ(FMenus.Children(App, 0), (std::vector<std::string>{"-", "-", "Text items(6)", "Off(8)"}));
     EXPECT_TRUE(FMenus.Children(App, FMenus.RefOf(App, "Text items")).empty());
-    const auto& off = FMenus.items.at(FMenus.RefOf(App, "Off")).spec;
+    const auto& off = FMenus.items.at(FMenus.RefOf(App, "Off")).data;
     EXPECT_FALSE(off.enabled);
     EXPECT_EQ(off.image, "img/a.png");
     // Nothing skipped got an id: updating 3 adds a new item instead.
@@ -106,10 +106,10 @@ TEST_F(MenusApiTest, UpdateChangesOnlyGivenMembersAndAppendsNewIds) {
                                               {"caption":"no id"},
                                               {"id":10,"caption":"Help","items":[{"id":11,"caption":"About"}]}])"),
               R"(window.cb(true, "Menu updated successfully");)");
-    const auto& open = FMenus.items.at(FMenus.RefOf(App, "Open")).spec;
+    const auto& open = FMenus.items.at(FMenus.RefOf(App, "Open")).data;
     EXPECT_FALSE(open.enabled);
     EXPECT_EQ(open.image, "");
-    EXPECT_EQ(FMenus.items.at(FMenus.RefOf(App, "Save As")).spec.image, "s.png");
+    EXPECT_EQ(FMenus.items.at(FMenus.RefOf(App, "Save As")).data.image, "s.png");
     EXPECT_EQ(FMenus.Children(App, 0), (std::vector<std::string>{"File(1)", "Help(10)"}));
     EXPECT_EQ(FMenus.Children(App, FMenus.RefOf(App, "File")), (std::vector<std::string>{"Open(2)", "Save As(3)"}));
     EXPECT_EQ(FMenus.Children(App, FMenus.RefOf(App, "Help")), std::vector<std::string>{"About(11)"});
@@ -224,7 +224,7 @@ TEST_F(MenusApiTest, DeeplyNestedSubMenusBuildWithoutExhaustingTheStack) {
     EXPECT_EQ(Call("appMenu.createMenu", "[" + items + "]"),
               std::vector<std::string>{R"(window.cb(true, "Menu created successfully");)"});
     ASSERT_EQ(FMenus.items.size(), static_cast<std::size_t>(kDepth));
-    EXPECT_EQ(FMenus.items.rbegin()->second.spec.id, kDepth);
+    EXPECT_EQ(FMenus.items.rbegin()->second.data.id, kDepth);
     EXPECT_EQ(FMenus.items.rbegin()->second.parent, FMenus.items.rbegin()->first - 1);
 }
 

@@ -18,23 +18,23 @@ public:
         TPageMenu menu;
         TMenuItemRef parent; // 0: top level
         bool separator;
-        TMenuItemSpec spec;
+        TMenuItemData data;
     };
 
     std::size_t TopLevelCount(TPageMenu menu) const override { return Children(menu, 0).size(); }
     void ClearMenu(TPageMenu menu) override {
         std::erase_if(items, [menu](const auto& e) { return e.second.menu == menu; });
     }
-    TMenuItemRef AddItem(TPageMenu menu, const TMenuItemRef* parent, const TMenuItemSpec& spec) override {
-        items.emplace(++lastRef, Item{menu, parent ? *parent : 0, false, spec});
+    TMenuItemRef AddItem(TPageMenu menu, const TMenuItemRef* parent, const TMenuItemData& data) override {
+        items.emplace(++lastRef, Item{menu, parent ? *parent : 0, false, data});
         return lastRef;
     }
     void AddSeparator(TPageMenu menu, const TMenuItemRef* parent) override {
         items.emplace(++lastRef, Item{menu, parent ? *parent : 0, true, {-1, "-", true, {}}});
     }
-    void SetCaption(TMenuItemRef item, const std::string& caption) override { items.at(item).spec.caption = caption; }
-    void SetEnabled(TMenuItemRef item, bool enabled) override { items.at(item).spec.enabled = enabled; }
-    void SetImage(TMenuItemRef item, const std::string& path) override { items.at(item).spec.image = path; }
+    void SetCaption(TMenuItemRef item, const std::string& caption) override { items.at(item).data.caption = caption; }
+    void SetEnabled(TMenuItemRef item, bool enabled) override { items.at(item).data.enabled = enabled; }
+    void SetImage(TMenuItemRef item, const std::string& path) override { items.at(item).data.image = path; }
     void AttachTrayMenu() override { ++attached; }
     void SetClickHandler(ClickHandler handler) override { click = std::move(handler); }
 
@@ -43,12 +43,12 @@ public:
         std::vector<std::string> out;
         for (const auto& [ref, item] : items)
             if (item.menu == menu && item.parent == parent)
-                out.push_back(item.separator ? "-" : item.spec.caption + "(" + std::to_string(item.spec.id) + ")");
+                out.push_back(item.separator ? "-" : item.data.caption + "(" + std::to_string(item.data.id) + ")");
         return out;
     }
     TMenuItemRef RefOf(TPageMenu menu, const std::string& caption) const {
         for (const auto& [ref, item] : items)
-            if (item.menu == menu && item.spec.caption == caption) return ref;
+            if (item.menu == menu && item.data.caption == caption) return ref;
         return 0;
     }
 

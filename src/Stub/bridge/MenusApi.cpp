@@ -119,12 +119,12 @@ void TMenusApi::BuildTree(TPageMenu menu, const rapidjson::Value& element) {
             FMenus.AddSeparator(menu, parent);
             return;
         }
-        TMenuItemSpec spec{item.ReadInteger("id", -1), caption, item.ReadBoolean("enabled", true),
+        TMenuItemData data{item.ReadInteger("id", -1), caption, item.ReadBoolean("enabled", true),
                            item.ReadText("image")};
-        if (spec.id == -1 || spec.caption.empty()) return;
-        const TMenuItemRef added = FMenus.AddItem(menu, parent, spec);
+        if (data.id == -1 || data.caption.empty()) return;
+        const TMenuItemRef added = FMenus.AddItem(menu, parent, data);
         // The item stays in the menu even so; the first one keeps the id.
-        if (!ids.emplace(spec.id, added).second) throw TBridgeError("Duplicates not allowed");
+        if (!ids.emplace(data.id, added).second) throw TBridgeError("Duplicates not allowed");
         if (const rapidjson::Value* children = Member(description, "items"); children && children->IsArray())
             pending.push_back({children, 0, added});
     };

@@ -17,7 +17,7 @@ enum class TPageMenu { App, Tray };
 // menu's items until the next ClearMenu of it). Never reused for another item.
 using TMenuItemRef = std::uint64_t;
 
-struct TMenuItemSpec {
+struct TMenuItemData {
     std::int64_t id = -1;
     std::string caption;
     bool enabled = true;
@@ -37,7 +37,7 @@ public:
     virtual void ClearMenu(TPageMenu menu) = 0;
     // Appends under `parent`, or at the top level when it is nullptr. An item
     // given as parent opens a submenu holding its children.
-    virtual TMenuItemRef AddItem(TPageMenu menu, const TMenuItemRef* parent, const TMenuItemSpec& spec) = 0;
+    virtual TMenuItemRef AddItem(TPageMenu menu, const TMenuItemRef* parent, const TMenuItemData& data) = 0;
     virtual void AddSeparator(TPageMenu menu, const TMenuItemRef* parent) = 0;
 
     virtual void SetCaption(TMenuItemRef item, const std::string& caption) = 0;

@@ -86,13 +86,13 @@ QWidget* TPageMenus::Container(TPageMenu menu, const TMenuItemRef* parent) {
     return action->menu();
 }
 
-TMenuItemRef TPageMenus::AddItem(TPageMenu menu, const TMenuItemRef* parent, const TMenuItemSpec& spec) {
+TMenuItemRef TPageMenus::AddItem(TPageMenu menu, const TMenuItemRef* parent, const TMenuItemData& data) {
     QWidget* container = Container(menu, parent);
     if (!container) throw THostError("The window's menu is gone");
-    auto* action = new QAction(QString::fromStdString(spec.caption), Owner(menu));
-    action->setEnabled(spec.enabled);
-    if (!spec.image.empty()) action->setIcon(Image(spec.image));
-    const std::int64_t id = spec.id;
+    auto* action = new QAction(QString::fromStdString(data.caption), Owner(menu));
+    action->setEnabled(data.enabled);
+    if (!data.image.empty()) action->setIcon(Image(data.image));
+    const std::int64_t id = data.id;
     QObject::connect(action, &QAction::triggered, action, [this, menu, id] {
         if (!FClick) return;
         try {

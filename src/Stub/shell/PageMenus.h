@@ -37,7 +37,7 @@ public:
 
     std::size_t TopLevelCount(TPageMenu menu) const override;
     void ClearMenu(TPageMenu menu) override;
-    TMenuItemRef AddItem(TPageMenu menu, const TMenuItemRef* parent, const TMenuItemSpec& spec) override;
+    TMenuItemRef AddItem(TPageMenu menu, const TMenuItemRef* parent, const TMenuItemData& data) override;
     void AddSeparator(TPageMenu menu, const TMenuItemRef* parent) override;
     void SetCaption(TMenuItemRef item, const std::string& caption) override;
     void SetEnabled(TMenuItemRef item, bool enabled) override;

@@ -62,12 +62,14 @@ protected:
 };
 
 TEST_F(PageMenusTest, MenuBarWithSubMenusImagesAndAClick) {
+    EXPECT_FALSE(FWindow.menuBar()->isVisibleTo(&FWindow)); // no empty strip before the page asks
     ASSERT_EQ(Send("appMenu.createMenu", R"([
         {"id":1,"caption":"File","items":[{"id":2,"caption":"Open","image":"img/red.png"},{"caption":"-"},
                                           {"id":3,"caption":"More","items":[{"id":4,"caption":"Deep","image":"disk.png"}]}]},
         {"id":5,"caption":"Help","image":"notes.txt"},{"id":7,"caption":"Huge","image":"huge.png"}])"),
               R"(window.cb(true, "Menu created successfully");)");
     QMenuBar& bar = *FWindow.menuBar();
+    EXPECT_TRUE(bar.isVisibleTo(&FWindow));
     ASSERT_EQ(Texts(bar), (QStringList{"File", "Help", "Huge"}));
     QMenu* file = bar.actions()[0]->menu();
     ASSERT_NE(file, nullptr);

@@ -45,6 +45,8 @@ TPageMenus::TPageMenus(QMenuBar& menuBar, QWidget& owner, const TMemoryFileStore
                        std::function<void(QMenu&)> attachTray)
     : FMenuBar(&menuBar), FTrayMenu(new QMenu(&owner)), FStore(store), FAttachTray(std::move(attachTray)) {
     DrawPicturesFullSize(*FTrayMenu);
+    // An empty menu bar would still take a strip of the window.
+    if (FMenuBar->actions().isEmpty()) FMenuBar->hide();
 }
 
 TPageMenus::~TPageMenus() {
@@ -102,6 +104,7 @@ TMenuItemRef TPageMenus::AddItem(TPageMenu menu, const TMenuItemRef* parent, con
         }
     });
     container->addAction(action);
+    ShowMenuBar(menu, container);
     FItems.emplace(++FLastRef, TEntry{menu, action});
     return FLastRef;
 }
@@ -112,6 +115,11 @@ void TPageMenus::AddSeparator(TPageMenu menu, const TMenuItemRef* parent) {
     auto* separator = new QAction(Owner(menu));
     separator->setSeparator(true);
     container->addAction(separator);
+    ShowMenuBar(menu, container);
+}
+
+void TPageMenus::ShowMenuBar(TPageMenu menu, const QWidget* container) {
+    if (menu == TPageMenu::App && container == FMenuBar.data()) FMenuBar->show();
 }
 
 QAction* TPageMenus::Action(TMenuItemRef item) const {

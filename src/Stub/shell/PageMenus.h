@@ -58,6 +58,8 @@ private:
     QWidget* Container(TPageMenu menu, const TMenuItemRef* parent);
     // Null once the window took the menu away.
     QWidget* Owner(TPageMenu menu) const;
+    // The menu bar appears with its first item.
+    void ShowMenuBar(TPageMenu menu, const QWidget* container);
 
     QPointer<QMenuBar> FMenuBar;
     QPointer<QMenu> FTrayMenu;

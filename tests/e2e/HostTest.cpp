@@ -729,6 +729,18 @@ TEST_F(HostInputTest, TheBrowseMenuPrintsThePageThroughThePrintDialog) {
     EXPECT_EQ(ReadFileText(pdf).substr(0, 5), "%PDF-");
 }
 
+TEST_F(HostInputTest, ThePagesMenuBarAnswersAClickWithTheItemsId) {
+    auto host = Start(Package("menus", "", "", TESSALOOM_E2E_API_FIXTURE), {"-", FDir.string(), "menus"});
+    ASSERT_TRUE(host->WaitForLine("Console: REPORT done=true", kPageTimeout)) << host->Output();
+    EXPECT_EQ(host->Report("createMenu"), "\"Menu created successfully\"");
+    EXPECT_EQ(host->Report("again"), "\"Menu already exists\"");
+    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
+    const std::string window = WindowOf(*host);
+    ASSERT_FALSE(window.empty()) << host->Output();
+    Click(window, 30 + 12, 30 + 10); // the menu bar's first entry, inside the window's margin of 30
+    EXPECT_TRUE(host->WaitForLine("Console: REPORT clicked=7", 20s)) << host->Output();
+}
+
 TEST_F(HostInputTest, ExitApplicationEndsTheProgramWhateverTheTrayRules) {
     // With the tray on, a close without the exit request would only hide the window.
     const fs::path exe =

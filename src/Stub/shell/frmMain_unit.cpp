@@ -7,6 +7,7 @@
 #include "bridge/Dispatcher.h"
 #include "bridge/DownloadApi.h"
 #include "bridge/FilesApi.h"
+#include "bridge/MenusApi.h"
 #include "bridge/RegistryApi.h"
 #include "bridge/ShellApi.h"
 #include "bridge/StylesApi.h"
@@ -37,6 +38,7 @@
 #include "shell/Dialogs.h"
 #include "shell/DragPanel.h"
 #include "shell/MainWindowPort.h"
+#include "shell/PageMenus.h"
 #include "shell/Pictures.h"
 #include "shell/ShadowBox.h"
 
@@ -196,6 +198,11 @@ void TfrmMain::CreateApiModules() {
     FStyles =
         std::make_unique<TStylesPort>(*qApp, [this](const QStringList& arguments) { FRestart.Request(arguments); });
     FStylesApi = std::make_unique<TStylesApi>(*this, *FStyles, *FBrowserPort, FValues.appFolder);
+    // The page's own menus: a menu bar, and the tray's menu when the host's is off.
+    FPageMenus = std::make_unique<TPageMenus>(*menuBar(), *this, *FStore, [this](QMenu& menu) {
+        if (TrayIcon1) TrayIcon1->setContextMenu(&menu);
+    });
+    FMenusApi = std::make_unique<TMenusApi>(*this, *FPageMenus, UseTrayIcon());
     FWindowApi = std::make_unique<TWindowApi>(*this, *FWindowPort);
     FBrowserApi = std::make_unique<TBrowserApi>(*this, *FBrowserPort);
     FSystemApi = std::make_unique<TSystemApi>(*this, *FNotifier, Project().FAppTitle, [this] { BringTheWindowUp(); });
@@ -212,6 +219,7 @@ void TfrmMain::CreateApiModules() {
     FDispatcher->RegisterModule(ApiModule::Registry, *FRegistryApi);
     FDispatcher->RegisterModule(ApiModule::Dialogs, *FDialogsApi);
     FDispatcher->RegisterModule(ApiModule::Styles, *FStylesApi);
+    FDispatcher->RegisterModule(ApiModule::Menus, *FMenusApi);
 }
 
 void TfrmMain::ApplyTitle() { setWindowTitle(QString::fromStdString(Project().FWinTitle)); }

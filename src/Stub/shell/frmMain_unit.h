@@ -37,6 +37,8 @@ class TDirectoryApi;
 class TDownloadApi;
 class TFilesApi;
 class TMainWindowPort;
+class TMenusApi;
+class TPageMenus;
 class TRegistryApi;
 class TRegistryStore;
 class TShadowBox;
@@ -205,6 +207,8 @@ private:
     TRestartOnExit FRestart;
     std::unique_ptr<TStylesPort> FStyles;
     std::unique_ptr<TStylesApi> FStylesApi;
+    std::unique_ptr<TPageMenus> FPageMenus;
+    std::unique_ptr<TMenusApi> FMenusApi;
     // Members go in reverse order. The browser goes before the store, the
     // dispatcher and the modules it serves; before it go the modules whose
     // threads post to this window, each cancelling and waiting for its work

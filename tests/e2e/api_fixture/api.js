@@ -1,8 +1,9 @@
 // Calls the page API as a page author would and reports what each Promise
 // settles to as "REPORT key=value" console lines. Its arguments: the address
 // of the test's HTTP server, a scratch folder, and "stall" for the stalled
-// download, "native" for the registry, shell and system functions, or
-// "window" for the window's size and state, instead of the tour of the API.
+// download, "native" for the registry, shell and system functions, "window"
+// for the window's size and state, or "menus" for a menu bar, instead of the
+// tour of the API.
 (async function () {
   'use strict';
   function report(key, value) { console.log('REPORT ' + key + '=' + JSON.stringify(value)); }
@@ -22,6 +23,15 @@
       .then((result) => report('stalled', result), (e) => report('stalled', 'rejected: ' + e.message));
     let ticks = 0;
     setInterval(() => { ticks += 1; report('tick' + ticks, Date.now()); }, 50);
+    return;
+  }
+
+  if (args[3] === 'menus') {
+    // A menu bar the page builds, and its click.
+    window.web.events.onAppMenuItemClick = function (id) { report('clicked', id); };
+    await settle('createMenu', window.web.appMenu.createMenu({ items: JSON.stringify([{ id: 7, caption: 'Go' }]) }));
+    await settle('again', window.web.appMenu.createMenu({ items: JSON.stringify([{ id: 8, caption: 'More' }]) }));
+    report('done', true);
     return;
   }
 

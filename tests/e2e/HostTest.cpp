@@ -624,6 +624,17 @@ protected:
 
     static void Keys(const std::string& keys) { CommandOutput("xdotool key --delay 50 " + keys); }
 
+    // Waits for the page and the window's reveal (the margin is around the
+    // page from then on), then opens the browse menu with a right click.
+    static bool OpenBrowseMenu(HostProcess& host) {
+        if (!WaitForPage(host) || !host.WaitForLine("Window faded in", kPageTimeout)) return false;
+        const std::string window = WindowOf(host);
+        if (window.empty()) return false;
+        Click(window, 300, 400, 3);
+        return host.WaitForLine([](const std::string& l) { return l.starts_with("Context menu: browse menu at "); },
+                                20s);
+    }
+
     // Waits for the page to report a key that is known to reach it: every key
     // sent before it has been dealt with by then.
     static bool Marker(HostProcess& host, const std::string& key) {
@@ -687,15 +698,7 @@ TEST_F(HostInputTest, TheBrowseMenuTakesAScreenshotAsAPngOfThePage) {
     FDialogAnswers = shot.string();
     const fs::path exe = Package("screenshot", "", KeyLoggingPage() + R"(, "contextmenu": "1")");
     auto host = Start(exe);
-    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
-    // Revealed: the margin is around the page from then on.
-    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
-    const std::string window = WindowOf(*host);
-    ASSERT_FALSE(window.empty()) << host->Output();
-    Click(window, 300, 400, 3);
-    ASSERT_TRUE(
-        host->WaitForLine([](const std::string& l) { return l.starts_with("Context menu: browse menu at "); }, 20s))
-        << host->Output();
+    ASSERT_TRUE(OpenBrowseMenu(*host)) << host->Output();
     // From the bottom of the menu: Exit Application, Minimize to Tray, Print, Take Screenshot.
     Keys("Up Up Up Up Return");
     ASSERT_TRUE(host->WaitForLine("Screenshot written: " + shot.string() + ".png", 20s)) << host->Output();
@@ -716,14 +719,7 @@ TEST_F(HostInputTest, TheBrowseMenuPrintsThePageThroughThePrintDialog) {
     const fs::path pdf = FDir / "page.pdf";
     FDialogAnswers = pdf.string();
     auto host = Start(Package("print", "", KeyLoggingPage() + R"(, "contextmenu": "1")"));
-    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
-    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
-    const std::string window = WindowOf(*host);
-    ASSERT_FALSE(window.empty()) << host->Output();
-    Click(window, 300, 400, 3);
-    ASSERT_TRUE(
-        host->WaitForLine([](const std::string& l) { return l.starts_with("Context menu: browse menu at "); }, 20s))
-        << host->Output();
+    ASSERT_TRUE(OpenBrowseMenu(*host)) << host->Output();
     Keys("Up Up Up Return"); // from the bottom: Exit Application, Minimize to Tray, Print
     ASSERT_TRUE(host->WaitForLine("Page printed", kPageTimeout)) << host->Output();
     EXPECT_EQ(ReadFileText(pdf).substr(0, 5), "%PDF-");
@@ -746,14 +742,7 @@ TEST_F(HostInputTest, ExitApplicationEndsTheProgramWhateverTheTrayRules) {
     const fs::path exe =
         Package("exit", R"(, "ui": {"useTrayIcon": "True"})", KeyLoggingPage() + R"(, "contextmenu": "1")");
     auto host = Start(exe);
-    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
-    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
-    const std::string window = WindowOf(*host);
-    ASSERT_FALSE(window.empty()) << host->Output();
-    Click(window, 300, 400, 3);
-    ASSERT_TRUE(
-        host->WaitForLine([](const std::string& l) { return l.starts_with("Context menu: browse menu at "); }, 20s))
-        << host->Output();
+    ASSERT_TRUE(OpenBrowseMenu(*host)) << host->Output();
     Keys("Up Return"); // the last entry: Exit Application
     EXPECT_EQ(host->WaitForExit(kPageTimeout), 0) << host->Output();
 }

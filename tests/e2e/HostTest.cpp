@@ -714,6 +714,20 @@ TEST_F(HostInputTest, TheBrowseMenuTakesAScreenshotAsAPngOfThePage) {
     EXPECT_EQ(number(20), 600u);
 }
 
+TEST_F(HostInputTest, CtrlShiftSTakesAScreenshotWithTheMenuClosed) {
+    const fs::path shot = FDir / "keys.png";
+    FDialogAnswers = shot.string();
+    auto host = Start(Package("shotkeys", "", KeyLoggingPage()));
+    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
+    ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
+    const std::string window = WindowOf(*host);
+    ASSERT_FALSE(window.empty()) << host->Output();
+    Click(window, 300, 400); // the page has the focus
+    Keys("ctrl+shift+s");
+    ASSERT_TRUE(host->WaitForLine("Screenshot written: " + shot.string(), 20s)) << host->Output();
+    EXPECT_EQ(ReadFileText(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 TEST_F(HostInputTest, TheBrowseMenuPrintsThePageThroughThePrintDialog) {
     // The print dialog is answered with a PDF file.
     const fs::path pdf = FDir / "page.pdf";

@@ -51,6 +51,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -307,6 +308,12 @@ void TfrmMain::BuildPresetTrayMenu() {
                                .allLanguages = IsTrue(project.FAllLanguages),
                                .developer = IsTrue(project.FDeveloper)},
                               std::move(actions), this);
+    // The browse menu's two shortcuts that the page's editing keys do not
+    // already cover work with the menu closed too, as the form's own keys.
+    auto* screenshot = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    connect(screenshot, &QShortcut::activated, this, [this] { TakeScreenshot(); });
+    auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(print, &QShortcut::activated, this, [this] { PrintPage(); });
     TrayIcon1 = new QSystemTrayIcon(this);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) BringTheWindowUp();

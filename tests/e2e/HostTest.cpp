@@ -582,6 +582,47 @@ TEST_F(HostTest, MissingEngineShowsTheInstallDialogAndEnds) {
     }
 }
 
+// The fixture page opens two child windows: one sized by the owner, one by
+// its features, whose page closes it at once. Each child's page says whether
+// it got the script API; the main page and the other child go on ticking.
+TEST_F(HostTest, PopupActionFiveOpensChildWindowsThatCloseAlone) {
+    const fs::path fixture = FDir / "child-fixture";
+    fs::copy(TESSALOOM_E2E_FIXTURE, fixture, fs::copy_options::recursive);
+    std::ofstream(fixture / "child.html") << R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Child Page</title></head><body><script>
+var tag = location.search === '?close' ? 'closing' : 'child';
+console.log('REPORT ' + tag + '=' + typeof window.web + ',' + typeof (window.chrome && window.chrome.webview));
+if (tag === 'closing') setTimeout(function () { window.close(); }, 0);
+else { var n = 0; setInterval(function () { console.log('REPORT childtick=' + (++n)); }, 200); }
+</script></body></html>)";
+    const std::string opener =
+        "window.open('child.html'); window.open('child.html?close', '', 'width=300,height=200'); var n = 0; "
+        "setInterval(function () { console.log('REPORT tick=' + (++n)); }, 200);";
+    const fs::path exe =
+        Package("child", R"(, "advanced": {"popupAction": "5"})", R"(, "javascript3": ")" + opener + R"(")", fixture);
+    auto host = Start(exe);
+    ASSERT_TRUE(host->WaitForLine("Child window closed by its page: file:///child.html?close", kPageTimeout))
+        << host->Output();
+    // The main window is 800 by 600 inside its margin of 30 pixels: 860 by 660 in all.
+    for (const char* line :
+         {"Child form using default size (80% of parent): 688x528", "Child form using WindowFeatures size: 300x200"})
+        EXPECT_NE(host->Output().find(line), std::string::npos) << line << "\n" << host->Output();
+    EXPECT_EQ(host->Report("child"), "undefined,undefined") << host->Output();
+    EXPECT_EQ(host->Report("closing"), "undefined,undefined") << host->Output();
+
+    // Ticks count up from 1: the next one after those seen proves the page still runs.
+    const auto nextTick = [&](const std::string& key) {
+        const std::string output = host->Output();
+        int seen = 0;
+        for (std::size_t at = output.find("REPORT " + key + "="); at != std::string::npos;
+             at = output.find("REPORT " + key + "=", at + 1))
+            ++seen;
+        return "Console: REPORT " + key + "=" + std::to_string(seen + 1);
+    };
+    EXPECT_TRUE(host->WaitForLine(nextTick("tick"), 20s)) << host->Output();
+    EXPECT_TRUE(host->WaitForLine(nextTick("childtick"), 20s)) << host->Output();
+}
+
 // Real key and pointer events through xdotool, against the host's window.
 class HostInputTest : public HostTest {
 protected:
@@ -808,7 +849,7 @@ TEST_F(HostInputTest, NewWindowsFollowPopupAction) {
                  {"2", "Console: REPORT search=?popup"},
                  {"", "OpenUrl: file:///index.html?popup"},
                  {"7", "OpenUrl: file:///index.html?popup"},
-                 {"5", "New window blocked, no child window available: file:///index.html?popup"}};
+                 {"5", "New window opened in a child window: file:///index.html?popup"}};
     for (const auto& c : cases) {
         const fs::path exe =
             Package(std::string("popup") + c.popupAction,

@@ -10,6 +10,8 @@ TBrowserEventRules BrowserEventRulesFrom(const TProjectItem& project) {
     rules.popupAction = QString::fromStdString(project.FPopupAction);
     rules.contextMenu = QString::fromStdString(project.FContextMenu);
     rules.appTitle = QString::fromStdString(project.FAppTitle);
+    rules.titleType = QString::fromStdString(project.FTitleType);
+    rules.windowTitle = QString::fromStdString(project.FWinTitle);
     rules.urlInput = IsTrue(project.FUseUrlInput);
     rules.escExit = IsTrue(project.FEscExit);
     rules.developer = IsTrue(project.FDeveloper);

@@ -14,6 +14,8 @@ struct TBrowserEventRules {
     QString popupAction; // compared exactly
     QString contextMenu; // compared exactly
     QString appTitle;    // the caption of a child window
+    QString titleType;   // how a child window's caption follows its page's title
+    QString windowTitle; // the window title that titleType "2" puts before the page's title
     bool urlInput = false;
     bool escExit = false;
     bool developer = false;

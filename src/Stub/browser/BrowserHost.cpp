@@ -1,5 +1,6 @@
 #include "browser/BrowserHost.h"
 
+#include "browser/ChildForm.h"
 #include "browser/UrlPrompt.h"
 #include "browser/WebEngine.h"
 #include "common/DebugOutput.h"
@@ -129,7 +130,16 @@ TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent) : FSet
     connect(FProfile.get(), &QWebEngineProfile::downloadRequested, this, &TBrowserHost::OnDownloadRequested);
 }
 
-TBrowserHost::~TBrowserHost() = default;
+TBrowserHost::~TBrowserHost() {
+    // Their pages live on this profile: they must not outlive it.
+    for (const QPointer<TChildForm>& child : FChildren) delete child.data();
+}
+
+void TBrowserHost::OpenChildWindow(QWebEngineNewWindowRequest& request, const QString& caption, QWidget& owner) {
+    std::erase_if(FChildren, [](const QPointer<TChildForm>& child) { return child.isNull(); });
+    if (TChildForm* child = TChildForm::Open(request, caption, *FProfile, owner, FSettings.eventRules))
+        FChildren.emplace_back(child);
+}
 
 void TBrowserHost::InstallScripts() {
     const QString origins = OriginsLiteral(FSettings.appOrigins);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWebEnginePage>
@@ -29,6 +30,8 @@ class QWebEngineProfile;
 class QWidget;
 
 namespace tessaloom {
+
+class TChildForm;
 
 // The engine's HTTP cache, inside the browser data folder.
 inline constexpr const char* kBrowserCacheFolder = "Cache";
@@ -128,6 +131,10 @@ public:
 
     // Opens a page address (file:///, https://web.server/ or any other).
     void Navigate(const QString& address);
+    // Shows a new-window request in a child window of `owner` on this
+    // browser's profile, captioned `caption`. The children go before the
+    // profile does.
+    void OpenChildWindow(QWebEngineNewWindowRequest& request, const QString& caption, QWidget& owner);
     // Runs script text (a reply or an event) in the page's main world when
     // the page is the application's own; nothing waits for it.
     void ExecuteScript(const QString& script);
@@ -172,6 +179,8 @@ private:
     // The reply scripts of the page messages being handled, innermost last
     // (a modal dialog handles further messages inside the first).
     std::vector<QStringList> FInlineReplies;
+    // The child windows this browser opened; each one owns those its page opened.
+    std::vector<QPointer<TChildForm>> FChildren;
     bool FFirstCompletion = true;
     QElapsedTimer FLastRendererEnd;
 };

@@ -479,6 +479,9 @@ void TfrmMain::CreateBrowser() {
     };
     events.openInDefaultBrowser = [this](const QString& address) { OpenUrlNewWindow(address.toStdString()); };
     events.openThroughShell = [this](const QString& address) { OpenWithDefaultBrowser(address.toStdString()); };
+    events.openChildWindow = [this](QWebEngineNewWindowRequest& request, const QString& caption) {
+        FBrowser->OpenChildWindow(request, caption, *this);
+    };
     settings.pageApiScript = QString::fromStdString(TWebAPIGenerator::GenerateWebAPIJavaScript());
     if (!Project().FJavaScript.empty())
         settings.documentCreationScript = QString::fromStdString(Project().FJavaScript + "\r\n");

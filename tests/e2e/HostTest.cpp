@@ -582,25 +582,46 @@ TEST_F(HostTest, MissingEngineShowsTheInstallDialogAndEnds) {
     }
 }
 
-// The fixture page opens two child windows: one sized by the owner, one by
-// its features, whose page closes it at once. Each child's page says whether
-// it got the script API; the main page and the other child go on ticking.
-TEST_F(HostTest, PopupActionFiveOpensChildWindowsThatCloseAlone) {
-    const fs::path fixture = FDir / "child-fixture";
-    fs::copy(TESSALOOM_E2E_FIXTURE, fixture, fs::copy_options::recursive);
-    std::ofstream(fixture / "child.html") << R"(<!DOCTYPE html>
+// A page for child windows next to the fixture's, acting by its query:
+// "close" closes its window at once, "nest" opens 40 children of its own, and
+// without one it ticks. Each says whether it got the script API. The main
+// page runs `opener` once it has loaded, and ticks.
+class ChildWindowTest : public HostTest {
+protected:
+    fs::path Packaged(const std::string& name, const std::string& opener, const std::string& projectMembers = "") {
+        const fs::path fixture = FDir / "child-fixture";
+        if (!fs::exists(fixture)) fs::copy(TESSALOOM_E2E_FIXTURE, fixture, fs::copy_options::recursive);
+        std::ofstream(fixture / "child.html") << R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Child Page</title></head><body><script>
-var tag = location.search === '?close' ? 'closing' : 'child';
-console.log('REPORT ' + tag + '=' + typeof window.web + ',' + typeof (window.chrome && window.chrome.webview));
-if (tag === 'closing') setTimeout(function () { window.close(); }, 0);
-else { var n = 0; setInterval(function () { console.log('REPORT childtick=' + (++n)); }, 200); }
+var mode = location.search.slice(1) || 'child';
+console.log('REPORT ' + mode + '=' + typeof window.web + ',' + typeof (window.chrome && window.chrome.webview));
+if (mode === 'close') setTimeout(function () { window.close(); }, 0);
+if (mode === 'nest') for (var i = 0; i < 40; ++i) window.open('child.html?leaf');
+if (mode === 'child') { var n = 0; setInterval(function () { console.log('REPORT childtick=' + (++n)); }, 200); }
 </script></body></html>)";
-    const std::string opener =
-        "window.open('child.html'); window.open('child.html?close', '', 'width=300,height=200'); var n = 0; "
-        "setInterval(function () { console.log('REPORT tick=' + (++n)); }, 200);";
-    const fs::path exe =
-        Package("child", R"(, "advanced": {"popupAction": "5"})", R"(, "javascript3": ")" + opener + R"(")", fixture);
-    auto host = Start(exe);
+        const std::string script =
+            opener + " var n = 0; setInterval(function () { console.log('REPORT tick=' + (++n)); }, 200);";
+        return Package(name, R"(, "advanced": {"popupAction": "5"})" + projectMembers,
+                       R"(, "javascript3": ")" + script + R"(")", fixture);
+    }
+
+    // Ticks count up from 1: the next one after those seen proves the page still runs.
+    static bool NextTick(HostProcess& host, const std::string& key) {
+        const std::string output = host.Output();
+        int seen = 0;
+        for (std::size_t at = output.find("REPORT " + key + "="); at != std::string::npos;
+             at = output.find("REPORT " + key + "=", at + 1))
+            ++seen;
+        return host.WaitForLine("Console: REPORT " + key + "=" + std::to_string(seen + 1), 20s);
+    }
+};
+
+// One child sized by its owner, one by its features, whose page closes it.
+TEST_F(ChildWindowTest, ChildrenAreSizedHaveNoScriptApiAndCloseAlone) {
+    auto host = Start(Packaged("child",
+                               "window.open('child.html'); window.open('child.html?close', '', "
+                               "'width=300,height=200');",
+                               R"(, "titleType": "2")"));
     ASSERT_TRUE(host->WaitForLine("Child window closed by its page: file:///child.html?close", kPageTimeout))
         << host->Output();
     // The main window is 800 by 600 inside its margin of 30 pixels: 860 by 660 in all.
@@ -608,19 +629,33 @@ else { var n = 0; setInterval(function () { console.log('REPORT childtick=' + (+
          {"Child form using default size (80% of parent): 688x528", "Child form using WindowFeatures size: 300x200"})
         EXPECT_NE(host->Output().find(line), std::string::npos) << line << "\n" << host->Output();
     EXPECT_EQ(host->Report("child"), "undefined,undefined") << host->Output();
-    EXPECT_EQ(host->Report("closing"), "undefined,undefined") << host->Output();
+    EXPECT_EQ(host->Report("close"), "undefined,undefined") << host->Output();
+    EXPECT_TRUE(NextTick(*host, "tick")) << host->Output();
+    EXPECT_TRUE(NextTick(*host, "childtick")) << host->Output();
+    // The caption follows titleType: the window's title, then the page's.
+    if (CommandOutput("command -v xwininfo").empty()) return;
+    const std::string caption = "\"Fixture Window : Child Page\"";
+    std::string windows;
+    for (int attempt = 0; attempt < 50 && windows.find(caption) == std::string::npos; ++attempt) {
+        windows = CommandOutput("xwininfo -root -tree");
+        if (windows.find(caption) == std::string::npos) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_NE(windows.find(caption), std::string::npos) << windows;
+}
 
-    // Ticks count up from 1: the next one after those seen proves the page still runs.
-    const auto nextTick = [&](const std::string& key) {
-        const std::string output = host->Output();
-        int seen = 0;
-        for (std::size_t at = output.find("REPORT " + key + "="); at != std::string::npos;
-             at = output.find("REPORT " + key + "=", at + 1))
-            ++seen;
-        return "Console: REPORT " + key + "=" + std::to_string(seen + 1);
-    };
-    EXPECT_TRUE(host->WaitForLine(nextTick("tick"), 20s)) << host->Output();
-    EXPECT_TRUE(host->WaitForLine(nextTick("childtick"), 20s)) << host->Output();
+// A child opens children of its own, 80 % of its size, until 32 are open.
+TEST_F(ChildWindowTest, AChildOpensFurtherChildrenUpToTheLimit) {
+    auto host = Start(Packaged("nest", "window.open('child.html?nest');"));
+    ASSERT_TRUE(
+        host->WaitForLine("New window refused, 32 child windows are open: file:///child.html?leaf", kPageTimeout))
+        << host->Output();
+    EXPECT_NE(host->Output().find("Child form using default size (80% of parent): 550x422"), std::string::npos)
+        << host->Output();
+    EXPECT_TRUE(host->WaitForLine("Console: REPORT leaf=undefined,undefined", kPageTimeout)) << host->Output();
+    EXPECT_TRUE(NextTick(*host, "tick")) << host->Output();
+    // With all of them open the host still ends cleanly.
+    host->Terminate();
+    EXPECT_EQ(host->WaitForExit(kPageTimeout), 0) << host->Output();
 }
 
 // Real key and pointer events through xdotool, against the host's window.

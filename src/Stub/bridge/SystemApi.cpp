@@ -1,5 +1,7 @@
 #include "bridge/SystemApi.h"
 
+#include "common/Text.h"
+
 #include "bridge/RequestReader.h"
 #include "bridge/ScriptReply.h"
 
@@ -29,18 +31,7 @@ std::string NotShown(std::string_view callbackId, std::string_view /*message*/) 
 std::string CutToCapacity(std::string_view text, std::size_t capacity) {
     // Fixed-size text fields end at the first NUL, and D-Bus strings cannot
     // hold one: the text ends there in either case.
-    text = text.substr(0, text.find('\0'));
-    std::size_t units = 0;
-    std::size_t end = 0;
-    while (end < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[end]);
-        const std::size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        const std::size_t needed = bytes == 4 ? 2 : 1; // characters beyond U+FFFF take a surrogate pair
-        if (units + needed > capacity) break;
-        units += needed;
-        end = std::min(text.size(), end + bytes);
-    }
-    return std::string(text.substr(0, end));
+    return std::string(Utf16Prefix(text.substr(0, text.find('\0')), capacity));
 }
 
 TSystemApi::TSystemApi(IBridgeHost& host, INotifier& notifier, std::string appTitle,

@@ -210,6 +210,29 @@ std::u32string CodePoints(std::string_view text) {
     return points;
 }
 
+std::size_t Utf16Units(std::string_view utf8) {
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+std::string_view Utf16Prefix(std::string_view utf8, std::size_t units) {
+    std::size_t used = 0;
+    std::size_t end = 0;
+    while (end < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[end]);
+        const std::size_t bytes = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::size_t needed = bytes == 4 ? 2 : 1;
+        if (used + needed > units) break;
+        used += needed;
+        end = std::min(utf8.size(), end + bytes);
+    }
+    return utf8.substr(0, end);
+}
+
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     std::string out;
     out.reserve(bytes.size());

@@ -40,6 +40,13 @@ std::string_view SanitizeUtf8(std::string_view bytes, std::string& storage);
 // every character, so that comparing decoded texts compares their bytes.
 std::u32string CodePoints(std::string_view text);
 
+// Lengths as UTF-16 counts them (what Windows-minded capacities mean): a
+// character beyond U+FFFF takes two units.
+std::size_t Utf16Units(std::string_view utf8);
+// The longest start of `utf8` of at most `units` UTF-16 units, never ending
+// inside a character.
+std::string_view Utf16Prefix(std::string_view utf8, std::size_t units);
+
 // UTF-16 (without its byte-order mark) to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
 std::string Utf8ToUtf16Le(std::string_view text);

@@ -76,16 +76,6 @@ private:
 
 [[noreturn]] void ThrowLastError(sqlite3* db) { throw TSqliteError(sqlite3_errmsg(db), sqlite3_extended_errcode(db)); }
 
-// Characters as the registry counts them: UTF-16 code units.
-std::size_t Utf16Units(std::string_view utf8) {
-    std::size_t units = 0;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
 std::optional<std::string> NameProblem(std::string_view name, std::size_t maxUnits) {
     if (name.find('\0') != std::string_view::npos) return "NUL character in a name";
     if (!IsWellFormedUtf8(name) && !name.empty()) return "a name that is not UTF-8";

@@ -6,6 +6,7 @@
 
 #include "bridge/RequestReader.h"
 #include "bridge/ShellApi.h"
+#include "support/FakePorts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,20 +67,6 @@ private:
     std::deque<std::function<void()>> FPosted;
 };
 
-class NoLauncher : public IDesktopLauncher {
-public:
-    TLaunchCode OpenUrl(const std::string&) override { return TLaunchCode::FileNotFound; }
-    TLaunchCode OpenPath(const std::string&) override { return TLaunchCode::FileNotFound; }
-    TLaunchCode StartProgram(const std::string&, const std::string&, const std::string&) override {
-        return TLaunchCode::FileNotFound;
-    }
-    TLaunchCode ShowItem(const std::string&) override { return TLaunchCode::FileNotFound; }
-    TLaunchCode ShowFolder(const std::string&) override { return TLaunchCode::FileNotFound; }
-    TLaunchCode OpenTerminal(const std::vector<std::string>&, const std::string&) override {
-        return TLaunchCode::FileNotFound;
-    }
-};
-
 rapidjson::Document CommandRequest(const std::string& command) {
     rapidjson::Document request;
     const std::string json = R"({"type":"web.shell.command","callbackId":"cb","command":")" + command + R"("})";
@@ -89,7 +76,7 @@ rapidjson::Document CommandRequest(const std::string& command) {
 
 void BM_CommandTrue(benchmark::State& state) {
     BenchHost host;
-    NoLauncher launcher;
+    test::NoLauncher launcher;
     TShellApi api(host, host, launcher);
     const rapidjson::Document request = CommandRequest("true");
     for (auto _ : state) host.Ask(api, request);
@@ -126,7 +113,7 @@ BENCHMARK(BM_SpawnWaitTrue)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Lines of text, so that the reply has line breaks to escape.
 void BM_CommandOutput(benchmark::State& state) {
     BenchHost host;
-    NoLauncher launcher;
+    test::NoLauncher launcher;
     TShellApi api(host, host, launcher);
     const auto bytes = static_cast<std::int64_t>(state.range(0)) << 20;
     const rapidjson::Document request =

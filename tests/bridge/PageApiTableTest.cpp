@@ -52,21 +52,6 @@ public:
     bool ConfirmOverwrite(const std::string&) override { return false; }
 };
 
-// Opens nothing.
-class NoLauncher : public IDesktopLauncher {
-public:
-    TLaunchCode OpenUrl(const std::string&) override { return TLaunchCode::FileNotFound; }
-    TLaunchCode OpenPath(const std::string&) override { return TLaunchCode::FileNotFound; }
-    TLaunchCode StartProgram(const std::string&, const std::string&, const std::string&) override {
-        return TLaunchCode::FileNotFound;
-    }
-    TLaunchCode ShowItem(const std::string&) override { return TLaunchCode::FileNotFound; }
-    TLaunchCode ShowFolder(const std::string&) override { return TLaunchCode::FileNotFound; }
-    TLaunchCode OpenTerminal(const std::vector<std::string>&, const std::string&) override {
-        return TLaunchCode::FileNotFound;
-    }
-};
-
 // Shows nothing.
 class NoNotifier : public INotifier {
 public:
@@ -159,7 +144,7 @@ TEST(PageApiTableTest, HandlersMatchTheTable) {
     TDirectoryApi directory(host, {});
     TVariablesApi variables(host, app.string() + "/");
     TDownloadApi downloads(host, host, host, app.string() + "/");
-    NoLauncher launcher;
+    test::NoLauncher launcher;
     TShellApi shell(host, host, launcher);
     test::TempDir registryFolder;
     TRegistryStore registryStore(registryFolder / "registry.sqlite3");

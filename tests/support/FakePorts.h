@@ -1,8 +1,9 @@
 #pragma once
-// Recording stand-ins for the main window and its browser, so that the page
-// functions acting on them run without a display.
+// Stand-ins for the main window, its browser and the desktop's launcher, so
+// that the page functions acting on them run without a display.
 
 #include "bridge/BrowserPort.h"
+#include "bridge/DesktopLauncher.h"
 #include "bridge/WindowApi.h"
 #include "bridge/WindowPort.h"
 #include "common/HostError.h"
@@ -11,6 +12,21 @@
 #include <vector>
 
 namespace tessaloom::test {
+
+// A launcher that opens nothing: every start fails as a missing file.
+class NoLauncher : public IDesktopLauncher {
+public:
+    TLaunchCode OpenUrl(const std::string&) override { return TLaunchCode::FileNotFound; }
+    TLaunchCode OpenPath(const std::string&) override { return TLaunchCode::FileNotFound; }
+    TLaunchCode StartProgram(const std::string&, const std::string&, const std::string&) override {
+        return TLaunchCode::FileNotFound;
+    }
+    TLaunchCode ShowItem(const std::string&) override { return TLaunchCode::FileNotFound; }
+    TLaunchCode ShowFolder(const std::string&) override { return TLaunchCode::FileNotFound; }
+    TLaunchCode OpenTerminal(const std::vector<std::string>&, const std::string&) override {
+        return TLaunchCode::FileNotFound;
+    }
+};
 
 // A window that keeps what it is told and writes down every change, in order.
 class FakeWindow : public IWindowPort {

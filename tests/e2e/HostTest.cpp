@@ -721,7 +721,7 @@ protected:
 
 TEST_F(HostInputTest, DeveloperKeysAreSwallowedUnlessDeveloperAndAltWNeedsUrlInput) {
     const fs::path exe =
-        Package("keys", R"(, "advanced": {"developer": "False", "escExit": "False"})", KeyLoggingPage());
+        Package("keys", R"(, "advanced": {"developer": "yes", "escExit": "False"})", KeyLoggingPage());
     auto host = Start(exe);
     ASSERT_TRUE(WaitForPage(*host)) << host->Output();
     const std::string window = WindowOf(*host);
@@ -736,9 +736,29 @@ TEST_F(HostInputTest, DeveloperKeysAreSwallowedUnlessDeveloperAndAltWNeedsUrlInp
     for (const char* line : {"Developer key swallowed: F12", "Developer key swallowed: Ctrl+Shift+I",
                              "Developer key swallowed: Alt+F4", "Console: KEY Escape"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
-    for (const char* line : {"Console: KEY F12", "Console: KEY I", "Console: KEY F4", "Console: KEY w", "Dialog: "})
+    for (const char* line : {"Console: KEY F12", "Console: KEY I", "Console: KEY F4", "Console: KEY w", "Dialog: ",
+                             "Developer tools opened"})
         EXPECT_EQ(output.find(line), std::string::npos) << line << "\n" << output;
     EXPECT_FALSE(host->WaitForExit(0s)) << "Esc without escExit ended the host";
+}
+
+TEST_F(HostInputTest, F12OpensTheDeveloperToolsInDeveloperMode) {
+    const fs::path exe = Package("devtools", R"(, "advanced": {"developer": "TRUE"})", KeyLoggingPage());
+    auto host = Start(exe);
+    ASSERT_TRUE(WaitForPage(*host)) << host->Output();
+    const std::string window = WindowOf(*host);
+    ASSERT_FALSE(window.empty()) << host->Output();
+    Click(window, 300, 300);
+    Keys("F12");
+    ASSERT_TRUE(host->WaitForLine("Developer tools opened", 20s)) << host->Output();
+    EXPECT_NE(host->Output().find("Developer key passed on: F12"), std::string::npos) << host->Output();
+    // The tools come up in a window of their own, beside the application's.
+    std::string tools;
+    for (int attempt = 0; attempt < 100 && tools.empty(); ++attempt) {
+        tools = CommandOutput("xdotool search --onlyvisible --name '^Developer Tools' | head -n 1");
+        if (tools.empty()) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(tools.empty()) << host->Output();
 }
 
 TEST_F(HostInputTest, DeveloperKeysReachThePageAltWOpensTheAnsweredAddressAndEscExits) {
@@ -750,8 +770,9 @@ TEST_F(HostInputTest, DeveloperKeysReachThePageAltWOpensTheAnsweredAddressAndEsc
     const std::string window = WindowOf(*host);
     ASSERT_FALSE(window.empty()) << host->Output();
     Click(window, 300, 300);
-    Keys("F12");
-    EXPECT_TRUE(host->WaitForLine("Console: KEY F12", 20s)) << host->Output();
+    // A developer key that opens no tools (those of F12 would take the keyboard).
+    Keys("ctrl+u");
+    EXPECT_TRUE(host->WaitForLine("Console: KEY u", 20s)) << host->Output();
 
     // Cancelled first, then answered with an address.
     const std::string prompt = "Dialog: Enter Website Address: Please enter a URL:";

@@ -81,6 +81,8 @@ TKeyDecision DecideKey(int key, Qt::KeyboardModifiers modifiers, const TBrowserE
             continue;
         decision.developerKey = true;
         decision.swallow = !rules.developer;
+        const bool opensTools = key == Qt::Key_F12 || key == Qt::Key_I || key == Qt::Key_J || key == Qt::Key_C;
+        if (rules.developer && opensTools) decision.action = TKeyDecision::Action::OpenDevTools;
         return decision;
     }
     return decision;

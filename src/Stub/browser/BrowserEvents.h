@@ -39,7 +39,9 @@ ContextMenuAction ContextMenuActionFor(bool editable, const QString& contextMenu
 // of the host's key table decides; the drag panel follows Ctrl+Alt on every
 // key that gets that far.
 struct TKeyDecision {
-    enum class Action { None, Help, AskForUrl, Exit };
+    // OpenDevTools: the keys with which a browser opens its developer tools
+    // (F12, Ctrl+Shift+I, J and C), in developer mode only.
+    enum class Action { None, Help, AskForUrl, Exit, OpenDevTools };
     enum class DragPanel { Untouched, Show, Hide };
     Action action = Action::None;
     DragPanel dragPanel = DragPanel::Untouched;

@@ -4,11 +4,13 @@
 #include "browser/UrlPrompt.h"
 #include "browser/WebEngine.h"
 #include "common/DebugOutput.h"
+#include "common/DeveloperLog.h"
 #include "common/HostError.h"
 #include "shell/Dialogs.h"
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +19,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLocale>
 #include <QMenu>
 #include <QTimer>
 #include <QWebChannel>
@@ -128,6 +131,7 @@ TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent) : FSet
     if (FSettings.statusBar) connect(FPage.get(), &QWebEnginePage::linkHovered, this, &TBrowserHost::statusTextChanged);
     connect(FPage.get(), &QWebEnginePage::newWindowRequested, this, &TBrowserHost::OnNewWindowRequested);
     connect(FProfile.get(), &QWebEngineProfile::downloadRequested, this, &TBrowserHost::OnDownloadRequested);
+    if constexpr (DeveloperLog::kEnabled) LogPageLoading();
 }
 
 TBrowserHost::~TBrowserHost() {
@@ -326,6 +330,9 @@ bool TBrowserHost::OnKeyPress(const QKeyEvent& event) {
         case TKeyDecision::Action::AskForUrl:
             QTimer::singleShot(0, this, [this] { AskForUrl(); });
             break;
+        case TKeyDecision::Action::OpenDevTools:
+            QTimer::singleShot(0, this, [this] { OpenDevToolsWindow(); });
+            break;
         case TKeyDecision::Action::Exit:
             Write(QStringLiteral("Esc: exit requested"));
             QTimer::singleShot(0, this, [this] {
@@ -381,6 +388,40 @@ void TBrowserHost::OnRenderProcessTerminated(QWebEnginePage::RenderProcessTermin
     }
     FLastRendererEnd.start();
     FPage->triggerAction(QWebEnginePage::Reload);
+}
+
+void TBrowserHost::OpenDevToolsWindow() {
+    if (!FSettings.eventRules.developer) return;
+    if (!FDevTools) {
+        // A page of the engine's default profile, which keeps nothing on
+        // disk: the tools' own settings are not the application's data.
+        FDevTools = std::make_unique<QWebEngineView>();
+        FDevTools->setWindowTitle(QStringLiteral("Developer Tools - ") + FPage->title());
+        FDevTools->resize(1000, 700);
+        FPage->setDevToolsPage(FDevTools->page());
+    }
+    FDevTools->show();
+    FDevTools->raise();
+    FDevTools->activateWindow();
+    Write(QStringLiteral("Developer tools opened"));
+}
+
+void TBrowserHost::LogPageLoading() {
+    const auto log = [](const QString& line) { DeveloperLog::Append(line.toStdString()); };
+    const auto time = [] { return QLocale().toString(QTime::currentTime(), QLocale::LongFormat); };
+    const auto dateTime = [] { return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat); };
+    connect(FPage.get(), &QWebEnginePage::loadStarted, this, [=, this] {
+        log("\U0001F680 PAGE LOAD STARTED: " + time());
+        log(QString(40, QLatin1Char('-')));
+        log("--- NAV STARTING --- " + dateTime());
+        log("--- URL --- " + FPage->requestedUrl().toString());
+    });
+    connect(FPage.get(), &QWebEnginePage::loadFinished, this, [=] { log("--- NAV COMPLETE --- " + dateTime()); });
+    connect(FPage.get(), &QWebEnginePage::titleChanged, this, [=] {
+        log("\u2705 PAGE LOAD COMPLETED: " + time());
+        log(QString(40, QLatin1Char('=')));
+        log(QString());
+    });
 }
 
 } // namespace tessaloom

@@ -135,6 +135,9 @@ public:
     // browser's profile, captioned `caption`. The children go before the
     // profile does.
     void OpenChildWindow(QWebEngineNewWindowRequest& request, const QString& caption, QWidget& owner);
+    // The engine's developer tools for the page, in a window of their own; in
+    // developer mode only (elsewhere nothing happens).
+    void OpenDevToolsWindow();
     // Runs script text (a reply or an event) in the page's main world when
     // the page is the application's own; nothing waits for it.
     void ExecuteScript(const QString& script);
@@ -166,6 +169,8 @@ private:
     void AskForUrl();
     void OnDownloadRequested(QWebEngineDownloadRequest* download);
     QString Text(const char* id, const char* english) const;
+    // The page's loading steps as lines of the developer log.
+    void LogPageLoading();
 
     BrowserSettings FSettings;
     // Members go in reverse order: the view, then the page, then its
@@ -174,6 +179,8 @@ private:
     std::unique_ptr<QWebEngineProfile> FProfile;
     std::unique_ptr<TWebPage> FPage;
     std::unique_ptr<TWebView> FView;
+    // Goes before the page it inspects.
+    std::unique_ptr<QWebEngineView> FDevTools;
     QWebChannel* FChannel = nullptr;
     TPageBridge* FBridge = nullptr;
     // The reply scripts of the page messages being handled, innermost last

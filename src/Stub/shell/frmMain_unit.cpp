@@ -20,6 +20,7 @@
 #include "browser/BrowserPort.h"
 #include "browser/WebView2InstallDlg.h"
 #include "common/DebugOutput.h"
+#include "common/DeveloperLog.h"
 #include "common/Text.h"
 #include "config/PopOut.h"
 #include "config/ProjectManager.h"
@@ -35,6 +36,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/XdgDesktopLauncher.h"
 #include "shell/ChromeMenus.h"
+#include "shell/DebugPane.h"
 #include "shell/Dialogs.h"
 #include "shell/DragPanel.h"
 #include "shell/MainWindowPort.h"
@@ -46,7 +48,9 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QDockWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -108,7 +112,9 @@ TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<
     connect(&FMouseTimer, &QTimer::timeout, this, &TfrmMain::PopOutTick);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    if (debugMessagesMem) DeveloperLog::SetSink(nullptr);
+}
 
 const TProjectItem& TfrmMain::Project() const { return FProjectManager->Current(); }
 
@@ -290,6 +296,9 @@ void TfrmMain::BuildPresetTrayMenu() {
         if (FUserSettings) FUserSettings->SetStartMax(on);
     };
     actions.about = [this] { ShowAbout(); };
+    actions.developerConsole = [this] {
+        if (FBrowser) FBrowser->OpenDevToolsWindow();
+    };
     actions.help = [this] { Help(); };
     actions.exit = [this] { CloseApplication(); };
     actions.edit = [this](TEditingCommand command) { EditCommand(command); };
@@ -816,6 +825,30 @@ void TfrmMain::EditCommand(TEditingCommand command) {
         case TEditingCommand::Print:
             return PrintPage();
     }
+}
+
+void TfrmMain::ShowDeveloperLog() {
+    if constexpr (!DeveloperLog::kEnabled) return;
+    debugMessagesMem = new TDebugPane(this);
+    auto* dock = new QDockWidget(this);
+    dock->setTitleBarWidget(new QWidget(dock));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setWidget(debugMessagesMem);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    debugMessagesMem->show();
+    // Lines come from any thread; the pane takes them in its own.
+    DeveloperLog::SetSink([this, pane = QPointer<TDebugPane>(debugMessagesMem)](const std::string& line) {
+        PostToMainThread([pane, text = QString::fromStdString(line)] {
+            if (pane) pane->AppendLine(text);
+        });
+    });
+    DeveloperLog::Append("[SETUP] Created ImageCollection and TVirtualImageList at runtime");
+    const auto& binaries = FStore->BinaryFiles().Entries();
+    DeveloperLog::Append("=== VFS Binary Files (" + std::to_string(binaries.size()) + " files) ===");
+    for (std::size_t i = 0; i < binaries.size(); ++i)
+        DeveloperLog::Append("[" + std::to_string(i) + "] " + binaries[i].name);
+    DeveloperLog::Append("=== Menu Setup ===");
+    DeveloperLog::Append("FImageCollection ready: 0 images");
 }
 
 void TfrmMain::PostToMainThread(std::function<void()> task) {

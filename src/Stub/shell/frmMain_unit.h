@@ -29,6 +29,7 @@ class TBrowserApi;
 class TBrowserHost;
 class TBrowserPort;
 class TChromeMenus;
+class TDebugPane;
 class TDesktopNotifier;
 class TDialogsApi;
 class TDragPanel;
@@ -140,7 +141,7 @@ private:
     void PlaceWindow();
     void SaveUserSettings();
     void StartBusyIndicator();
-    void ShowDeveloperLog() {}
+    void ShowDeveloperLog();
     void CreateMenuStores() {}
     void AttachScriptTrayMenu() {}
     void CreateMainMenu() {}
@@ -219,6 +220,7 @@ private:
     std::unique_ptr<TShellApi> FShellApi;
     QWidget* WebPanel = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    TDebugPane* debugMessagesMem = nullptr; // only in hosts built with the developer log
     QTimer Timer1;
     QTimer Timer2;
     QTimer startTimer;

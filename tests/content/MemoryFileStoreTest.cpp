@@ -2,13 +2,20 @@
 
 #include "common/DebugOutput.h"
 #include "common/Text.h"
+#include "content/ExeImage.h"
 #include "content/HTMLEncryption.h"
+#include "content/MappedFile.h"
 #include "content/ZipReader.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace tessaloom {
@@ -320,6 +327,142 @@ TEST_F(MemoryFileStoreTest, ImagesResolveFromTheStoreThenTheAppFolder) {
     EXPECT_TRUE(fs::equivalent(store.ResolveImagePath("/pics/b.png"), onDisk));
     EXPECT_EQ(store.ResolveImagePath("pics/none.png"), "pics/none.png");
     EXPECT_EQ(store.ResolveImagePath(""), "");
+}
+
+// What the user is told by one load, in order: debug lines, then each
+// message and error as a line of its own where it was shown.
+class BackgroundLoadTest : public MemoryFileStoreTest {
+protected:
+    static void Tell(const std::string& kind, const std::string& text) { DebugOutput::Write(kind + ": " + text); }
+
+    TMemoryFileStore MakeTellingStore() {
+        return TMemoryFileStore(kContentId, FDir.Path(), [](const std::string& m) { Tell("Message", m); });
+    }
+    std::vector<std::string> LoadOnThisThread(const fs::path& exe, const fs::path& folder) {
+        FLines.Clear();
+        TMemoryFileStore store = MakeTellingStore();
+        try {
+            store.LoadZipFromExeFile(exe);
+            store.LoadExternalEncryptedFiles(folder);
+        } catch (const std::exception& e) {
+            Tell("Error", e.what());
+        }
+        return FLines.Lines();
+    }
+    TMemoryFileStore::LoadHooks Hooks() {
+        return {[](const std::string& m) { Tell("Error", m); },
+                [this](std::function<void()> tell) {
+                    const std::lock_guard lock(FPostedMutex);
+                    FPosted = std::move(tell);
+                    FPostedChanged.notify_all();
+                }};
+    }
+    std::function<void()> WaitForPosted() {
+        std::unique_lock lock(FPostedMutex);
+        FPostedChanged.wait(lock, [this] { return static_cast<bool>(FPosted); });
+        return std::exchange(FPosted, {});
+    }
+
+    std::mutex FPostedMutex;
+    std::condition_variable FPostedChanged;
+    std::function<void()> FPosted;
+};
+
+TEST_F(BackgroundLoadTest, TellsTheUserExactlyWhatALoadOnTheStartingThreadTells) {
+    const fs::path good = WriteExe({{"index.html", "<html></html>", true}, {"logo.png", JpegLike(), false}});
+    const fs::path bare = FDir / "bare.exe";
+    WriteFile(bare, test::BuildPeImage());
+    const fs::path notZip = FDir / "notzip.exe";
+    WriteFile(notZip, test::BuildPeImage() + std::string(300, 'x'));
+    WriteFile(FDir / "ext" / "readme.md.pelom", Encrypted("read me"));
+
+    const struct {
+        const char* name;
+        fs::path exe;
+        const char* told; // a line the user must see
+    } cases[] = {
+        {"good", good, "Loaded 1 external encrypted files"},
+        {"missing", FDir / "missing.exe", "Message: Exe file not found: "},
+        {"unpackaged", bare, "Message: Failed to extract appended zip from: "},
+        {"damaged", notZip, "Error: Not a ZIP archive"},
+    };
+    for (const auto& c : cases) {
+        for (const bool byRead : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byRead ? " told at the first read" : " told when posted back"));
+            const std::vector<std::string> expected = LoadOnThisThread(c.exe, FDir / "ext");
+            ASSERT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                    [&](const std::string& l) { return l.starts_with(c.told); }));
+
+            FLines.Clear();
+            TMemoryFileStore store = MakeTellingStore();
+            store.StartLoading(c.exe, FDir / "ext", Hooks());
+            const std::function<void()> tell = WaitForPosted();
+            EXPECT_TRUE(FLines.Lines().empty()) << "held back until told on this thread";
+            if (byRead)
+                store.TextFiles();
+            else
+                tell();
+            EXPECT_EQ(FLines.Lines(), expected);
+            if (byRead) tell(); // arriving late, it tells nothing twice
+            EXPECT_EQ(FLines.Lines(), expected);
+        }
+    }
+}
+
+TEST_F(BackgroundLoadTest, AReadOnAnotherThreadWaitsAndLeavesTheMessageToTheStartingThread) {
+    const fs::path missing = FDir / "missing.exe";
+    TMemoryFileStore store = MakeTellingStore();
+    store.StartLoading(missing, FDir / "ext", Hooks());
+    std::thread([&] { EXPECT_EQ(store.GetMemoryFileContent("index.html"), ""); }).join();
+    const std::vector<std::string> lines = FLines.Lines();
+    EXPECT_TRUE(ContainsInOrder(
+        lines, {"ERROR: Exe file not found: " + missing.string(), "GetMemoryFileContent: NOT FOUND: index.html"}));
+    EXPECT_FALSE(
+        std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Message"); }));
+
+    store.FinishLoading();
+    // The message, then what the load said after it, which waited for it.
+    const std::vector<std::string> rest(FLines.Lines().begin() + static_cast<std::ptrdiff_t>(lines.size()),
+                                        FLines.Lines().end());
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.front(),
+              "Message: Exe file not found: " + missing.string() + "\r\nCurrent dir: " + fs::current_path().string());
+    EXPECT_EQ(rest.back(), "LoadExternalEncryptedFiles: Directory not found: " + (FDir / "ext").string());
+}
+
+// The archive of a file that is not our running image is copied, so the file
+// may shrink or change afterwards without the host touching vanished pages.
+TEST_F(MemoryFileStoreTest, APackageWhoseFileShrinksAfterLoadingStaysReadable) {
+    const std::string stored(300000, 's');
+    std::string deflated;
+    for (int i = 0; i < 20000; ++i) deflated += "line " + std::to_string(i) + "\n";
+    const fs::path exe =
+        WriteExe({{"stored.txt", stored, false}, {"deflated.txt", deflated, true}, {"photo.jpg", JpegLike(), false}});
+    TMemoryFileStore store = MakeStore();
+    store.LoadZipFromExeFile(exe);
+    EXPECT_FALSE(TMappedFile::Open(exe)->IsRunningExecutable());
+
+    fs::resize_file(exe, 100);
+    WriteFile(FDir / "other.exe", std::string(200, 'o'));
+    fs::rename(FDir / "other.exe", exe);
+    EXPECT_EQ(store.GetMemoryFileStream("stored.txt")->view(), stored);
+    EXPECT_EQ(store.GetMemoryFileStream("deflated.txt")->view(), deflated);
+    EXPECT_EQ(store.GetMemoryFileStream("photo.jpg")->view(), JpegLike());
+}
+
+TEST(MappedFileTest, OnlyOurOwnRunningImageCountsAsUnchangeable) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const auto mapped = TMappedFile::Open(self);
+    EXPECT_TRUE(mapped->IsRunningExecutable());
+    EXPECT_EQ(mapped->Size(), fs::file_size(self));
+    EXPECT_EQ(mapped->View().substr(0, 4),
+              "\x7F"
+              "ELF");
+
+    TempDir dir;
+    fs::copy_file(self, dir / "copy");
+    EXPECT_FALSE(TMappedFile::Open(dir / "copy")->IsRunningExecutable());
+    EXPECT_THROW(TMappedFile::Open(dir / "missing"), ExeFileError);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // An immutable, shared byte buffer. The file store hands the same buffer to
 // every reader, so a file's bytes are held once however often it is served.
+// The bytes are either owned or a view into memory kept alive by an owner
+// (for example a mapped file), so a view outlives nothing it points into.
 
 #include <algorithm>
 #include <cstddef>
@@ -23,6 +25,12 @@ public:
         b.FSize = size;
         return b;
     }
+    static Bytes View(std::shared_ptr<const void> owner, std::string_view bytes) {
+        Bytes b;
+        b.FData = std::shared_ptr<const char[]>(std::move(owner), bytes.data());
+        b.FSize = bytes.size();
+        return b;
+    }
     static Bytes Copy(std::string_view bytes) {
         auto data = Allocate(bytes.size());
         std::copy(bytes.begin(), bytes.end(), data.get());
@@ -33,6 +41,8 @@ public:
     std::size_t size() const { return FSize; }
     bool empty() const { return FSize == 0; }
     std::string_view view() const { return {FData.get(), FSize}; }
+    // A view of part of these bytes that keeps all of them alive.
+    Bytes Slice(std::string_view part) const { return View(FData, part); }
 
 private:
     std::shared_ptr<const char[]> FData;

@@ -29,6 +29,8 @@ std::mutex& SinkMutex() {
     return mutex;
 }
 
+thread_local DebugOutput::Sink tThreadSink;
+
 } // namespace
 
 bool DebugOutput::Enabled() {
@@ -37,6 +39,10 @@ bool DebugOutput::Enabled() {
 }
 
 void DebugOutput::Write(std::string_view line) {
+    if (tThreadSink) {
+        if (Enabled()) tThreadSink(line);
+        return;
+    }
     const std::lock_guard lock(SinkMutex());
     if (auto& sink = CurrentSink()) sink(line);
 }
@@ -46,6 +52,8 @@ DebugOutput::Sink DebugOutput::SetSink(Sink sink) {
     std::swap(CurrentSink(), sink);
     return sink;
 }
+
+void DebugOutput::SetThreadSink(Sink sink) { tThreadSink = std::move(sink); }
 
 ScopedDebugSink::ScopedDebugSink()
     : FPrevious(DebugOutput::SetSink([this](std::string_view line) { FLines.emplace_back(line); })) {}

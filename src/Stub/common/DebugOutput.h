@@ -20,6 +20,11 @@ public:
 
     // Replaces the current sink; returns the previous one.
     static Sink SetSink(Sink sink);
+
+    // Lines written on the calling thread go to `sink` instead, until it is
+    // set back to an empty sink. Enabled() still answers for the shared sink,
+    // so held-back lines are the ones the shared sink would have received.
+    static void SetThreadSink(Sink sink);
 };
 
 // Collects every debug line written while it is alive.

@@ -5,11 +5,16 @@
 #include "common/HostError.h"
 #include "common/Text.h"
 #include "content/HTMLEncryption.h"
+#include "content/MappedFile.h"
 #include "content/OverlayJar.h"
 #include "content/ZipReader.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace tessaloom {
 namespace fs = std::filesystem;
@@ -73,6 +78,112 @@ TMemoryFileStore::TMemoryFileStore(std::string contentId, fs::path appFolder, Me
     if (FAppFolder.has_filename()) FAppFolder += "/"; // the application folder keeps its trailing separator
 }
 
+// What a load on a worker thread said, held until it can be told on the
+// thread that started it.
+class TMemoryFileStore::TPendingLoad {
+public:
+    enum class Kind { Line, Message, Error };
+    struct Event {
+        Kind kind;
+        std::string text;
+    };
+
+    explicit TPendingLoad(LoadHooks hooks) : FHooks(std::move(hooks)), FOwner(std::this_thread::get_id()) {}
+    ~TPendingLoad() {
+        if (FWorker.joinable()) FWorker.join();
+    }
+
+    void Run(std::function<void()> work) {
+        FWorker = std::thread([this, work = std::move(work)] {
+            tLoading = this;
+            DebugOutput::SetThreadSink([this](std::string_view line) { Record(Kind::Line, std::string(line)); });
+            try {
+                work();
+            } catch (const std::exception& e) {
+                Record(Kind::Error, e.what());
+            }
+            DebugOutput::SetThreadSink({});
+            tLoading = nullptr;
+            {
+                const std::lock_guard lock(FDoneMutex);
+                FDone = true;
+            }
+            FDoneChanged.notify_all();
+            if (FHooks.postToOwner) FHooks.postToOwner(FTellOnOwner);
+        });
+    }
+
+    // Only the worker calls this, before it reports done.
+    void Record(Kind kind, std::string text) { FEvents.push_back({kind, std::move(text)}); }
+    bool OnWorker() const { return tLoading == this; }
+
+    // Waits for the worker, then tells what is left to tell on this thread.
+    void Settle(const MessageSink& showMessage) {
+        if (FTold) return;
+        {
+            std::unique_lock lock(FDoneMutex);
+            FDoneChanged.wait(lock, [this] { return FDone; });
+        }
+        const bool onOwner = std::this_thread::get_id() == FOwner;
+        // Recursive: a dialog's event loop may read the store again.
+        const std::lock_guard lock(FTellMutex);
+        while (FNext < FEvents.size()) {
+            const Event& event = FEvents[FNext];
+            if (event.kind != Kind::Line && !onOwner) return; // a dialog belongs to the starting thread
+            ++FNext;
+            if (event.kind == Kind::Line)
+                DebugOutput::Write(event.text);
+            else if (event.kind == Kind::Message && showMessage)
+                showMessage(event.text);
+            else if (event.kind == Kind::Error && FHooks.showError)
+                FHooks.showError(event.text);
+        }
+        FTold = true;
+    }
+
+    void SetTellOnOwner(std::function<void()> tell) { FTellOnOwner = std::move(tell); }
+
+private:
+    LoadHooks FHooks;
+    std::thread::id FOwner;
+    std::function<void()> FTellOnOwner;
+    std::vector<Event> FEvents;
+    std::size_t FNext = 0;
+    std::atomic<bool> FTold = false;
+    bool FDone = false;
+    std::mutex FDoneMutex;
+    std::condition_variable FDoneChanged;
+    std::recursive_mutex FTellMutex;
+    std::thread FWorker;
+
+    static thread_local const TPendingLoad* tLoading;
+};
+
+thread_local const TMemoryFileStore::TPendingLoad* TMemoryFileStore::TPendingLoad::tLoading = nullptr;
+
+TMemoryFileStore::~TMemoryFileStore() = default;
+
+void TMemoryFileStore::StartLoading(const fs::path& exePath, const fs::path& folder, LoadHooks hooks) {
+    FLoad.reset();
+    FLoad = std::make_unique<TPendingLoad>(std::move(hooks));
+    FLoad->SetTellOnOwner([this] { AwaitLoad(); });
+    FLoad->Run([this, exePath, folder] {
+        LoadZipFromExeFile(exePath);
+        LoadExternalEncryptedFiles(folder);
+    });
+}
+
+void TMemoryFileStore::AwaitLoad() const {
+    if (FLoad) FLoad->Settle(FShowMessage);
+}
+
+void TMemoryFileStore::ShowMessage(const std::string& message) {
+    if (FLoad && FLoad->OnWorker())
+        FLoad->Record(TPendingLoad::Kind::Message, message);
+    else if (FShowMessage)
+        FShowMessage(message);
+}
+
 FileKind TMemoryFileStore::StoreClassified(const std::string& storeName, Bytes bytes) {
     const FileKind kind = ClassifyContent(bytes.view());
     (kind == FileKind::Text ? FMemoryFiles : FBinaryFiles).Store(storeName, std::move(bytes));
@@ -98,18 +209,20 @@ void TMemoryFileStore::LoadZipFromExeFile(const fs::path& exePath) {
         const std::string current = fs::current_path(ec).string();
         DebugOutput::Write("ERROR: Exe file not found: " + path);
         DebugOutput::Write("Current directory: " + current);
-        if (FShowMessage) FShowMessage("Exe file not found: " + path + "\r\nCurrent dir: " + current);
+        ShowMessage("Exe file not found: " + path + "\r\nCurrent dir: " + current);
         return;
     }
 
-    std::optional<Bytes> overlay;
-    if (!ExtractAppendedZipToStream(exePath, overlay)) {
+    std::optional<AppendedData> overlay = FindAppendedData(exePath);
+    if (!overlay) {
         DebugOutput::Write("ERROR: Failed to extract appended zip from: " + path);
-        if (FShowMessage) FShowMessage("Failed to extract appended zip from: " + path);
+        ShowMessage("Failed to extract appended zip from: " + path);
         return;
     }
 
-    const ZipReader zip(std::move(*overlay));
+    const bool inPlace = overlay->inPlace;
+    const std::shared_ptr<const TMappedFile> mapping = overlay->mapping;
+    const ZipReader zip(std::move(overlay->bytes));
     const bool log = DebugOutput::Enabled();
     DebugOutput::Write("Zip opened successfully. File count: " + std::to_string(zip.Entries().size()));
     for (const ZipEntry& entry : zip.Entries()) {
@@ -123,9 +236,17 @@ void TMemoryFileStore::LoadZipFromExeFile(const fs::path& exePath) {
         if (encrypted) DebugOutput::Write("Processing encrypted file: " + name + " -> " + storeName);
 
         Bytes bytes = zip.Read(entry);
+        // A stored entry is a view into the archive. Kept as such only when the
+        // archive lies in our own image; otherwise it gets bytes of its own,
+        // so the copied archive is freed once loaded.
+        if (!inPlace && !encrypted && entry.method == 0) bytes = Bytes::Copy(bytes.view());
+        // Compressed or encrypted bytes are read once: their pages can go.
+        if (inPlace && !encrypted && entry.method != 0)
+            mapping->Done(overlay->offset + entry.dataOffset, entry.compressedSize);
         if (encrypted) {
             try {
                 bytes = DecryptContent(bytes.view());
+                if (inPlace) mapping->Done(overlay->offset + entry.dataOffset, entry.compressedSize);
             } catch (const std::exception& e) {
                 DebugOutput::Write("ERROR: Failed to decrypt " + name + ": " + e.what());
                 continue;
@@ -197,6 +318,7 @@ void TMemoryFileStore::ScanExternalFolder(const fs::path& top, const fs::path& f
 }
 
 std::optional<MemoryFile> TMemoryFileStore::FindMemoryFile(std::string_view name) const {
+    AwaitLoad();
     const bool log = DebugOutput::Enabled();
     if (log)
         DebugOutput::Write("GetMemoryFileContent: Looking for \"" + std::string(name) +
@@ -250,6 +372,7 @@ std::optional<Bytes> TMemoryFileStore::GetMemoryFileStream(std::string_view name
 }
 
 std::optional<std::string> TMemoryFileStore::FindImageName(std::string_view path) const {
+    AwaitLoad();
     std::vector<std::string> forms{std::string(path), Backslashed(path)};
     if (!path.empty() && path.front() == '/') {
         forms.emplace_back(path.substr(1));

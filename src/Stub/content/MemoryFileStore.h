@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,29 @@ public:
     // the running executable. showMessage: tells the user about a missing or
     // unreadable executable.
     TMemoryFileStore(std::string contentId, std::filesystem::path appFolder, MessageSink showMessage);
+    ~TMemoryFileStore();
+    TMemoryFileStore(const TMemoryFileStore&) = delete;
+    TMemoryFileStore& operator=(const TMemoryFileStore&) = delete;
+
+    // How a load on a worker thread reaches the thread that started it.
+    struct LoadHooks {
+        // An error that stopped the load (as LoadZipFromExeFile would have
+        // thrown it), shown on the starting thread.
+        MessageSink showError;
+        // Runs a function on the starting thread soon; called by the worker
+        // when the load is done.
+        std::function<void(std::function<void()>)> postToOwner;
+    };
+
+    // LoadZipFromExeFile then LoadExternalEncryptedFiles, on a worker thread.
+    // Every read of the store waits for the load. The load's debug lines,
+    // messages and error are held back and told on the starting thread, in
+    // their order and before any line of a read: when the worker posts back,
+    // or at the first read, whichever comes first. A read on another thread
+    // tells the lines but leaves messages to the starting thread.
+    void StartLoading(const std::filesystem::path& exePath, const std::filesystem::path& folder, LoadHooks hooks);
+    // On the starting thread: waits for the load and tells what it held back.
+    void FinishLoading() const { AwaitLoad(); }
 
     // Empties the store and loads the archive appended to the executable.
     // A damaged archive or entry raises ZipError (entries before it stay).
@@ -82,10 +106,20 @@ public:
     bool ImageExistsInVFS(std::string_view path) const;
     std::string ResolveImagePath(std::string_view path) const;
 
-    const TMemoryFileList& TextFiles() const { return FMemoryFiles; }
-    const TMemoryFileList& BinaryFiles() const { return FBinaryFiles; }
+    const TMemoryFileList& TextFiles() const {
+        AwaitLoad();
+        return FMemoryFiles;
+    }
+    const TMemoryFileList& BinaryFiles() const {
+        AwaitLoad();
+        return FBinaryFiles;
+    }
 
 private:
+    class TPendingLoad;
+
+    void AwaitLoad() const;
+    void ShowMessage(const std::string& message);
     // Sorts the bytes into a list; returns the list it went to.
     FileKind StoreClassified(const std::string& storeName, Bytes bytes);
     Bytes DecryptContent(std::string_view encrypted) const;
@@ -97,6 +131,7 @@ private:
     MessageSink FShowMessage;
     TMemoryFileList FMemoryFiles;
     TMemoryFileList FBinaryFiles;
+    std::unique_ptr<TPendingLoad> FLoad; // last: the worker ends before the lists go
 };
 
 } // namespace tessaloom

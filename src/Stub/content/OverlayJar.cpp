@@ -2,6 +2,7 @@
 
 #include "common/DebugOutput.h"
 #include "content/ExeImage.h"
+#include "content/MappedFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -69,15 +70,36 @@ std::uint64_t ElfImageEnd(ExeFile& file) {
     return layout.imageEnd;
 }
 
+std::string FirstBytes(std::string_view data) {
+    std::string first;
+    for (std::size_t i = 0; i < std::min<std::size_t>(4, data.size()); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", i == 0 ? "" : " ", static_cast<unsigned char>(data[i]));
+        first += hex;
+    }
+    return first;
+}
+
+Bytes CopyOverlay(ExeFile& file, std::uint64_t imageEnd) {
+    const std::uint64_t overlaySize = file.Size() - imageEnd;
+    auto data = Bytes::Allocate(overlaySize);
+    PreferHugePages(data.get(), overlaySize);
+    for (std::uint64_t done = 0; done < overlaySize;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBuffer, overlaySize - done));
+        file.ReadInto(imageEnd + done, data.get() + done, n);
+        done += n;
+    }
+    return Bytes::Freeze(std::move(data), overlaySize);
+}
+
 } // namespace
 
-bool ExtractAppendedZipToStream(const std::filesystem::path& path, std::optional<Bytes>& stream) {
-    stream.reset();
+std::optional<AppendedData> FindAppendedData(const std::filesystem::path& path) {
     Log("Checking file: " + path.string());
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         Log("File does not exist");
-        return false;
+        return std::nullopt;
     }
     ExeFile file(path); // closed on every path when it goes out of scope
     Log("File size: " + std::to_string(file.Size()));
@@ -89,38 +111,44 @@ bool ExtractAppendedZipToStream(const std::filesystem::path& path, std::optional
         const std::string dosHeader = file.Read(0, 64);
         if (U16(dosHeader, 0) != 0x5A4D) {
             Log("Invalid DOS signature");
-            return false;
+            return std::nullopt;
         }
         imageEnd = PeImageEnd(file, dosHeader);
-        if (!imageEnd) return false;
+        if (!imageEnd) return std::nullopt;
     }
 
     Log("Last section ends at: " + std::to_string(*imageEnd));
     Log("Overlay size: " + std::to_string(static_cast<std::int64_t>(file.Size() - *imageEnd)));
     if (file.Size() <= *imageEnd) {
         Log("No overlay data found");
-        return false;
+        return std::nullopt;
     }
 
-    const std::uint64_t overlaySize = file.Size() - *imageEnd;
-    auto data = Bytes::Allocate(overlaySize);
-    PreferHugePages(data.get(), overlaySize);
-    for (std::uint64_t done = 0; done < overlaySize;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBuffer, overlaySize - done));
-        file.ReadInto(*imageEnd + done, data.get() + done, n);
-        done += n;
+    AppendedData result;
+    // Our own running image cannot change (see TMappedFile), so its archive is
+    // used where it lies. Any other file is copied: a view into it would
+    // crash the host if the file shrank later.
+    const auto mapped = TMappedFile::Open(path);
+    if (mapped->IsRunningExecutable() && mapped->Size() == file.Size()) {
+        const std::uint64_t overlaySize = file.Size() - *imageEnd;
+        mapped->WillRead(*imageEnd, overlaySize);
+        result.bytes = Bytes::View(mapped, mapped->View().substr(*imageEnd, overlaySize));
+        result.inPlace = true;
+        result.mapping = mapped;
+        result.offset = *imageEnd;
+    } else {
+        result.bytes = CopyOverlay(file, *imageEnd);
     }
-    if (DebugOutput::Enabled()) {
-        std::string first;
-        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(4, overlaySize); ++i) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%s%02X", i == 0 ? "" : " ", static_cast<unsigned char>(data[i]));
-            first += hex;
-        }
-        Log("First 4 bytes of overlay: " + first);
-    }
-    stream = Bytes::Freeze(std::move(data), overlaySize);
+    if (DebugOutput::Enabled()) Log("First 4 bytes of overlay: " + FirstBytes(result.bytes.view()));
     Log("Successfully extracted overlay to memory stream");
+    return result;
+}
+
+bool ExtractAppendedZipToStream(const std::filesystem::path& path, std::optional<Bytes>& stream) {
+    stream.reset();
+    auto found = FindAppendedData(path);
+    if (!found) return false;
+    stream = std::move(found->bytes);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "content/ZipReader.h"
 
 #include <isa-l/crc.h>
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <climits>
@@ -39,31 +39,31 @@ std::size_t FindEndRecord(std::string_view d) {
     throw ZipError("Not a ZIP archive: no end of central directory record");
 }
 
-void Inflate(std::string_view input, char* output, std::uint64_t size, const std::string& name) {
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) throw ZipError("Cannot start inflating " + name);
-    struct Guard {
-        z_stream* zs;
-        ~Guard() { inflateEnd(zs); }
-    } guard{&zs};
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    zs.avail_in = static_cast<uInt>(input.size());
-    zs.next_out = reinterpret_cast<Bytef*>(output);
-    zs.avail_out = static_cast<uInt>(size);
-    int ret = inflate(&zs, Z_FINISH);
-    if (ret != Z_STREAM_END && ret != Z_DATA_ERROR && zs.avail_out == 0) {
+// Raw Deflate with ISA-L, which also sums the CRC as it writes, so the bytes
+// are touched once. Exactly `size` bytes must come out and the stream must
+// end there.
+std::uint32_t Inflate(std::string_view input, char* output, std::uint64_t size, const std::string& name) {
+    inflate_state state;
+    isal_inflate_init(&state);
+    state.crc_flag = ISAL_GZIP_NO_HDR;
+    state.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(input.data()));
+    state.avail_in = static_cast<std::uint32_t>(input.size());
+    state.next_out = reinterpret_cast<std::uint8_t*>(output);
+    state.avail_out = static_cast<std::uint32_t>(size);
+    int ret = isal_inflate(&state);
+    if (ret == ISAL_DECOMP_OK && state.block_state != ISAL_BLOCK_FINISH && state.avail_out == 0) {
         // The declared size is used up: the stream must end right here.
-        unsigned char extra;
-        zs.next_out = &extra;
-        zs.avail_out = 1;
-        ret = inflate(&zs, Z_FINISH);
-        if (ret != Z_STREAM_END || zs.avail_out == 0)
+        std::uint8_t extra;
+        state.next_out = &extra;
+        state.avail_out = 1;
+        ret = isal_inflate(&state);
+        if (ret != ISAL_DECOMP_OK || state.avail_out == 0 || state.block_state != ISAL_BLOCK_FINISH)
             throw ZipError("ZIP entry " + name + " holds more data than its declared size");
     }
-    if (ret == Z_STREAM_END && zs.total_out != size)
-        throw ZipError("ZIP entry " + name + " is shorter than its declared size");
-    if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT) throw ZipError("ZIP entry " + name + " has corrupt data");
-    if (ret != Z_STREAM_END) throw ZipError("ZIP entry " + name + " is truncated");
+    if (ret < 0) throw ZipError("ZIP entry " + name + " has corrupt data");
+    if (state.block_state != ISAL_BLOCK_FINISH) throw ZipError("ZIP entry " + name + " is truncated");
+    if (state.total_out != size) throw ZipError("ZIP entry " + name + " is shorter than its declared size");
+    return state.crc;
 }
 
 } // namespace
@@ -133,15 +133,15 @@ Bytes ZipReader::Read(const ZipEntry& entry) const {
                        std::to_string(entry.method) + ")");
     }
 
+    if (entry.method == 0) {
+        // Stored bytes are used where they lie, sharing the archive's memory.
+        const auto crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+        if (crc != entry.crc) throw ZipError("ZIP entry " + entry.name + " has a bad CRC");
+        return FArchive.Slice(raw);
+    }
     auto data = Bytes::Allocate(entry.size);
-    if (entry.method == 0)
-        std::memcpy(data.get(), raw.data(), raw.size());
-    else
-        Inflate(raw, data.get(), entry.size, entry.name);
-
-    // ISA-L's CRC is the ZIP checksum too, several times faster than zlib's.
-    const auto crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(data.get()), entry.size);
-    if (crc != entry.crc) throw ZipError("ZIP entry " + entry.name + " has a bad CRC");
+    if (Inflate(raw, data.get(), entry.size, entry.name) != entry.crc)
+        throw ZipError("ZIP entry " + entry.name + " has a bad CRC");
     return Bytes::Freeze(std::move(data), entry.size);
 }
 

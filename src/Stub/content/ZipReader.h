@@ -42,7 +42,8 @@ public:
     const std::vector<ZipEntry>& Entries() const { return FEntries; }
 
     // The entry's uncompressed bytes, checked against its size and CRC.
-    // Throws ZipError for damaged or unsupported entries.
+    // A stored entry's bytes are a view into the archive, which they keep
+    // alive. Throws ZipError for damaged or unsupported entries.
     Bytes Read(const ZipEntry& entry) const;
 
     // The entry's data as stored in the archive (compressed), bounds-checked.

@@ -960,3 +960,49 @@ TEST_F(HostInputTest, DownloadsGoThroughTheSaveDialogOrToTheDownloadFolder) {
 
 } // namespace
 } // namespace tessaloom::test
+TEST_F(HostTest, TargetLanguageGivesTheMenusItsTextsWithoutAsking) {
+    const fs::path exe = Package("german", R"(, "advanced": {"targetLanguage": "German"})");
+    auto host = Start(exe, {}, {{"XDG_CONFIG_HOME", (FDir / "config").string()}});
+    ASSERT_TRUE(
+        host->WaitForLine([](const std::string& l) { return l.starts_with("Tray menu captions: "); }, kPageTimeout))
+        << host->Output();
+    const std::string output = host->Output();
+    for (const std::string line : {
+             "Language loaded: german\n",
+             "Browse menu captions: Info | Hilfe | Aus&schneiden | &Kopieren | Ein&fügen | &Rückgängig | "
+             "&Wiederholen | &Startseite (Alt + Home) | Zurück (Alt + ←) | &Vorwärts (Alt + →) | "
+             "Screenshot erstellen | Drucken | In Taskleiste minimieren | Anwendung beenden\n",
+             "Tray menu captions: Fenster anzeigen | Popup aktivieren | Popup-Position | In Systemleiste minimieren | ",
+             "Minimiert starten | Maximiert starten | Info | Hilfe | Anwendung beenden\n",
+         })
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    EXPECT_EQ(output.find("Dialog: "), std::string::npos) << output;
+}
+
+TEST_F(HostTest, AUserWhoMayChooseIsAskedOnceAndTheChoiceIsKept) {
+    const fs::path exe = Package("choose", R"(, "advanced": {"allLanguages": "True", "targetLanguage": "German"})");
+    const std::map<std::string, std::string> config{{"XDG_CONFIG_HOME", (FDir / "config").string()}};
+    const auto captions = [](const std::string& l) { return l.starts_with("Browse menu captions: "); };
+    const std::string asked = "Dialog: Select Language / Seleccionar Idioma: German\n";
+    const std::string spanish = "Browse menu captions: Sobre | Idioma... | Ayuda | Cor&tar |";
+
+    FDialogAnswers = "spanish";
+    auto first = Start(exe, {}, config);
+    ASSERT_TRUE(first->WaitForLine(captions, kPageTimeout)) << first->Output();
+    std::string output = first->Output();
+    const std::size_t question = output.find(asked);
+    ASSERT_NE(question, std::string::npos) << output;
+    EXPECT_EQ(output.find(asked, question + 1), std::string::npos) << "asked twice\n" << output;
+    EXPECT_NE(output.find(spanish), std::string::npos) << output;
+    first->Terminate();
+
+    // Were it asked again, the answer would be another language.
+    FDialogAnswers = "russian";
+    auto second = Start(exe, {}, config);
+    ASSERT_TRUE(second->WaitForLine(captions, kPageTimeout)) << second->Output();
+    output = second->Output();
+    EXPECT_EQ(output.find("Dialog: "), std::string::npos) << output;
+    EXPECT_NE(output.find("Language loaded: spanish\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(spanish), std::string::npos) << output;
+}
+

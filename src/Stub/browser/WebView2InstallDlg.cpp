@@ -59,15 +59,26 @@ TWebView2InstallForm::TWebView2InstallForm(QWidget* parent) : QDialog(parent) {
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TWebView2InstallForm::Localise(const std::function<QString(const char* id)>& textById) {
+    // The tables write an ampersand twice, as menu captions need it; these
+    // labels show text as it stands.
+    const auto text = [&textById](const char* id) {
+        return textById(id).replace(QStringLiteral("&&"), QStringLiteral("&"));
+    };
+    lblMessage->setText(text("0658"));
+    lblMessage->adjustSize();
+    lblDownloadInfo->setText(text("0659") + "\r\n\r\n" + text("0660"));
+}
+
 void TWebView2InstallForm::btnDownloadClick() {
     TDialogs::OpenExternal(QString::fromUtf8(kRuntimeDownloadUrl));
     accept();
 }
 
-bool CheckWebEngineRuntime() {
+bool CheckWebEngineRuntime(const std::function<QString(const char* id)>& textById) {
     if (WebEngineRuntimePresent()) return true;
     TWebView2InstallForm dialog;
-    // The texts of the host's language tables replace the built-in ones once they exist.
+    if (textById) dialog.Localise(textById);
     DialogAnswer answer = DialogAnswer::Cancel;
     if (!TDialogs::Automated(dialog.windowTitle(), dialog.lblMessage->text(), answer))
         answer = dialog.exec() == QDialog::Accepted ? DialogAnswer::Ok : DialogAnswer::Cancel;

@@ -22,6 +22,7 @@
 #include "common/DebugOutput.h"
 #include "common/DeveloperLog.h"
 #include "common/Text.h"
+#include "config/Localisation.h"
 #include "config/PopOut.h"
 #include "config/ProjectManager.h"
 #include "config/ShadowConfig.h"
@@ -39,6 +40,8 @@
 #include "shell/DebugPane.h"
 #include "shell/Dialogs.h"
 #include "shell/DragPanel.h"
+#include "shell/LanguageDialog.h"
+#include "shell/LanguageResources.h"
 #include "shell/MainWindowPort.h"
 #include "shell/PageMenus.h"
 #include "shell/Pictures.h"
@@ -133,6 +136,7 @@ bool TfrmMain::FormCreate() {
         &TfrmMain::CreateTempAppFolder,
         &TfrmMain::ApplyStyle,
         &TfrmMain::CreateAppDataFolder,
+        &TfrmMain::ChooseLanguage,
         &TfrmMain::CheckRuntime,
         &TfrmMain::StartLoader,
         &TfrmMain::WriteLoaderDebugLines,
@@ -255,7 +259,82 @@ void TfrmMain::CreateAppDataFolder() {
     if (!FValues.appDataFolder.empty()) fs::create_directories(FValues.appDataFolder, ec);
 }
 
-void TfrmMain::CheckRuntime() { FStartUpEnded = !CheckWebEngineRuntime(); }
+void TfrmMain::CheckRuntime() {
+    FStartUpEnded = !CheckWebEngineRuntime([this](const char* id) { return TextById(id); });
+}
+
+namespace {
+
+// What the language choice needs from this window: the user's stored
+// choice, the dialog (owned by `parent`) and the application's style.
+TLanguageChoiceSeams LanguageSeams(TUserSettingsStore* settings, TLocalisation& localisation,
+                                   std::function<void()> applyStyle, QWidget* parent) {
+    return {.readUserLanguage = [settings] { return settings ? settings->UserLanguage() : std::string(); },
+            .writeUserLanguage =
+                [settings](const std::string& name) { return settings && settings->SetUserLanguage(name); },
+            .askLanguage =
+                [&localisation, parent](const std::string& preselected) {
+                    return TLanguageDialog::Ask(localisation.LanguageNames(), preselected, parent);
+                },
+            .applyStyle = std::move(applyStyle)};
+}
+
+// "About | Help | ..." for the debug channel: what the user reads in a menu.
+std::string CaptionList(const QMenu& menu) {
+    std::string list;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        list += (list.empty() ? "" : " | ") + action->text().toStdString();
+    }
+    return list;
+}
+
+} // namespace
+
+void TfrmMain::ChooseLanguage() {
+    QElapsedTimer clock;
+    clock.start();
+    FLanguage = std::make_unique<TLocalisation>(BuiltinLanguageResource);
+    FQtTranslations = std::make_unique<TQtTranslations>(*qApp);
+    const auto applyStyle = [this] {
+        const std::string style = ChooseStyle({}, Project()).name;
+        if (!style.empty() && FStyles) FStyles->ApplyStyleResource(style);
+    };
+    const std::optional<std::string> language =
+        ChooseStartLanguage(*FLanguage, {Project().FAllLanguages, Project().FTargetLanguage},
+                            LanguageSeams(FUserSettings.get(), *FLanguage, applyStyle, nullptr));
+    if (!language) {
+        TDialogs::ShowMessage(QStringLiteral("Failed to Load Resource Language!"), this);
+        return;
+    }
+    FQtTranslations->Apply(*language);
+    if (DebugOutput::Enabled())
+        DebugOutput::Write("Language chosen in " + std::to_string(clock.nsecsElapsed() / 1000) + " us");
+}
+
+void TfrmMain::LocaliseCaptions() {
+    if (!FMenus || !FLanguage) return;
+    QElapsedTimer clock;
+    clock.start();
+    FMenus->ApplyTexts([this](std::string_view id, const QString&) { return TextById(id); });
+    if (!DebugOutput::Enabled()) return;
+    DebugOutput::Write("Captions applied in " + std::to_string(clock.nsecsElapsed() / 1000) + " us");
+    DebugOutput::Write("Browse menu captions: " + CaptionList(FMenus->BrowseMenu()));
+    DebugOutput::Write("Tray menu captions: " + CaptionList(FMenus->TrayMenu()));
+}
+
+void TfrmMain::LanguageMenuClick() {
+    if (!FLanguage) return;
+    const std::optional<std::string> language =
+        ChangeLanguage(*FLanguage, Project().FTargetLanguage, LanguageSeams(FUserSettings.get(), *FLanguage, {}, this));
+    if (!language) return;
+    if (FQtTranslations) FQtTranslations->Apply(*language);
+    LocaliseCaptions();
+}
+
+QString TfrmMain::TextById(std::string_view id) const {
+    return FLanguage ? QString::fromStdString(FLanguage->TextById(id)) : QString();
+}
 
 void TfrmMain::StartLoader() {
     // The engine took its switches (and the browser data folder comes with
@@ -311,6 +390,7 @@ void TfrmMain::BuildPresetTrayMenu() {
     actions.forward = [this] {
         if (FBrowserPort && FBrowserPort->CanGoForward()) FBrowserPort->Forward();
     };
+    actions.language = [this] { LanguageMenuClick(); };
     actions.screenshot = [this] { TakeScreenshot(); };
     actions.minimizeToTray = [this] { MinimizeApplication(); };
     FMenus = new TChromeMenus({.aboutHidden = IsTrue(project.FDisableAboutFrm),
@@ -494,6 +574,7 @@ void TfrmMain::CreateBrowser() {
     settings.pageApiScript = QString::fromStdString(TWebAPIGenerator::GenerateWebAPIJavaScript());
     if (!Project().FJavaScript.empty())
         settings.documentCreationScript = QString::fromStdString(Project().FJavaScript + "\r\n");
+    events.textById = [this](const QString& id) { return TextById(id.toStdString()); };
     const std::string showAbout =
         "function showAbout() { window.chrome.webview.postMessage(\"UserMain.DisplayAbout\");}";
     settings.domLoadedScript =

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QPrinter;
@@ -37,9 +38,11 @@ enum class TEditingCommand;
 class TDirectoryApi;
 class TDownloadApi;
 class TFilesApi;
+class TLocalisation;
 class TMainWindowPort;
 class TMenusApi;
 class TPageMenus;
+class TQtTranslations;
 class TRegistryApi;
 class TRegistryStore;
 class TShadowBox;
@@ -117,6 +120,9 @@ private:
     void BuildPresetTrayMenu();
     void StartTransparent();
     void ComputeFolders();
+    // The interface language, chosen once the settings store and the styles
+    // exist, since a first start may ask the user in the application's style.
+    void ChooseLanguage();
     void ApplyTitle();
     void ApplyDeveloperTools() {}
     void HideAboutEntries() {}
@@ -146,7 +152,7 @@ private:
     void AttachScriptTrayMenu() {}
     void CreateMainMenu() {}
     void AttachAcceleratorKeys() {}
-    void LocaliseCaptions() {}
+    void LocaliseCaptions();
 
     void CreateBrowser();
     void Timer1Timer();
@@ -175,6 +181,11 @@ private:
     // The page through the system's print dialog; one print at a time.
     void PrintPage();
     void SetUsePopOut(bool on);
+    // The Language entries of the menus.
+    void LanguageMenuClick();
+    // The host's text for a four-digit id in the current language; empty
+    // when the language tables have none.
+    QString TextById(std::string_view id) const;
     void CreateApiModules();
 
     std::unique_ptr<TProjectManager> FProjectManager;
@@ -209,6 +220,8 @@ private:
     std::unique_ptr<TStylesPort> FStyles;
     std::unique_ptr<TStylesApi> FStylesApi;
     std::unique_ptr<TPageMenus> FPageMenus;
+    std::unique_ptr<TLocalisation> FLanguage;
+    std::unique_ptr<TQtTranslations> FQtTranslations;
     std::unique_ptr<TMenusApi> FMenusApi;
     // Members go in reverse order. The browser goes before the store, the
     // dispatcher and the modules it serves; before it go the modules whose

@@ -222,6 +222,24 @@ TEST_F(PackTool, StoresTheIconAsAResourceOnlyWhenGivenOne) {
     EXPECT_EQ(tessaloom::ExecutableResources(without).Find("RCDATA", "APPICON"), std::nullopt);
 }
 
+TEST_F(PackTool, RecordsWhenThePackageWasMade) {
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const std::int64_t before = now();
+    const fs::path out = dir / "out" / "Timed";
+    ASSERT_EQ(Pack(SmallApp(), dir / "config.json", out).exitCode, 0);
+    const std::int64_t made = tessaloom::PackagedBuildTime(tessaloom::ExecutableResources(out));
+    EXPECT_GE(made, before);
+    EXPECT_LE(made, now());
+
+    // A time that does not read counts as none.
+    for (const char* data : {"", "12x", "-5", "99999999999999999999"})
+        EXPECT_EQ(tessaloom::PackagedBuildTime(tessaloom::ResourceList({{"RCDATA", "BUILDTIME", data}})), 0) << data;
+    EXPECT_EQ(tessaloom::PackagedBuildTime(tessaloom::ResourceList()), 0);
+}
+
 TEST_F(PackTool, DamagedPackagesAreReportedNotCrashedOn) {
     Write(dir / "app" / "index.html", "<p>hi</p>");
     Write(dir / "app" / "big.txt", std::string(200000, 'x'));

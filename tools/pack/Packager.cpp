@@ -22,6 +22,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -227,6 +228,11 @@ PackResult Pack(const PackOptions& options) {
     std::vector<Resource> resources{
         {"RCDATA", "SETTINGS", THTMLEncryption::Encrypt(config.document, password)},
         {"RCDATA", "WEBVIEW2LOADER_VER", THTMLEncryption::ScramblePassword(password)},
+        // The About box's date line when the configuration gives no compile time.
+        {std::string(kBuildTimeResourceType), std::string(kBuildTimeResourceName),
+         BuildTimeResourceData(
+             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                 .count())},
     };
     if (!icon.empty())
         resources.push_back({std::string(kAppIconResourceType), std::string(kAppIconResourceName), icon});

@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "content/ExeImage.h"
 
+#include <charconv>
 #include <cstdint>
 
 namespace tessaloom {
@@ -97,6 +98,17 @@ ExecutableResources::ExecutableResources(const std::filesystem::path& executable
 std::optional<std::string> ExecutableResources::Find(std::string_view type, std::string_view name) const {
     if (auto found = FApplication.Find(type, name)) return found;
     return BuiltinResources().Find(type, name);
+}
+
+std::string BuildTimeResourceData(std::int64_t secondsSince1970) { return std::to_string(secondsSince1970); }
+
+std::int64_t PackagedBuildTime(const IResourceSource& resources) {
+    const std::optional<std::string> data = resources.Find(kBuildTimeResourceType, kBuildTimeResourceName);
+    if (!data) return 0;
+    std::int64_t seconds = 0;
+    const char* end = data->data() + data->size();
+    const auto [stop, error] = std::from_chars(data->data(), end, seconds);
+    return error == std::errc() && stop == end && seconds >= 0 ? seconds : 0;
 }
 
 const ResourceList& BuiltinResources() {

@@ -3,6 +3,7 @@
 // per-application resources live in a named section of the packaged
 // executable; the host's own resources are built into the host program.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,6 +58,15 @@ public:
 private:
     ResourceList FApplication;
 };
+
+// When the packaging tool made the executable, in seconds since 1970-01-01
+// UTC, as decimal text: a Linux executable has no time stamp of its own in
+// its headers.
+inline constexpr std::string_view kBuildTimeResourceType = "RCDATA";
+inline constexpr std::string_view kBuildTimeResourceName = "BUILDTIME";
+std::string BuildTimeResourceData(std::int64_t secondsSince1970);
+// The recorded time; 0 when there is none or it does not read.
+std::int64_t PackagedBuildTime(const IResourceSource& resources);
 
 // The host's own resources, compiled into the host program.
 const ResourceList& BuiltinResources();

@@ -46,6 +46,7 @@
 #include "shell/PageMenus.h"
 #include "shell/Pictures.h"
 #include "shell/ShadowBox.h"
+#include "shell/frmAbout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -731,7 +732,10 @@ void TfrmMain::ExecuteScript(const std::string& script) {
 }
 
 void TfrmMain::ShowAbout() {
-    // The About box arrives with the window chrome.
+    // Until the language tables are wired in, the box shows its English texts.
+    const TTextById text = [](std::string_view, const QString& english) { return english; };
+    TfrmAbout about(Project(), FStore.get(), text, ExecutableBuildTime(FValues.executable), this);
+    about.ShowModal();
 }
 
 void TfrmMain::CloseApplication() {

@@ -899,6 +899,37 @@ TEST_F(HostInputTest, ExitApplicationEndsTheProgramWhateverTheTrayRules) {
     EXPECT_EQ(host->WaitForExit(kPageTimeout), 0) << host->Output();
 }
 
+TEST_F(HostInputTest, TheCloseButtonHidesInTheTrayUnlessTheConfigurationSaysExit) {
+    const struct {
+        const char* name;
+        const char* members;
+        bool ends;
+    } cases[] = {
+        {"closetotray", R"(, "ui": {"useTrayIcon": "True"}, "advanced": {"minToTrayOnClose": "True"})", false},
+        {"closeexits", R"(, "ui": {"useTrayIcon": "True"})", true}, // minToTrayOnClose is "False" by default
+    };
+    for (const auto& c : cases) {
+        auto host = Start(Package(c.name, c.members, KeyLoggingPage()));
+        ASSERT_TRUE(WaitForPage(*host)) << c.name << host->Output();
+        const std::string window = WindowOf(*host);
+        ASSERT_FALSE(window.empty()) << c.name << host->Output();
+        CommandOutput(std::string(TESSALOOM_SEND_CLOSE_PROGRAM) + " " + window);
+        if (c.ends) {
+            EXPECT_EQ(host->WaitForExit(kPageTimeout), 0) << c.name << host->Output();
+            continue;
+        }
+        ASSERT_TRUE(host->WaitForLine("Window closed to the tray", 20s)) << c.name << host->Output();
+        // Unmapped once the window's request reaches the display.
+        std::string shown = "?";
+        for (int attempt = 0; attempt < 100 && !shown.empty(); ++attempt) {
+            shown = CommandOutput("xdotool search --onlyvisible --name '^Fixture Window$'");
+            if (!shown.empty()) std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(shown, "") << c.name;
+        EXPECT_FALSE(host->WaitForExit(0s)) << c.name << host->Output();
+    }
+}
+
 TEST_F(HostInputTest, RightClickFollowsContextMenuAndEditableFieldsKeepTheEngineMenu) {
     // A text field across the top of the page, the plain page below it.
     const std::string field =

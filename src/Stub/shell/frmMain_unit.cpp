@@ -710,6 +710,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         hide();
         if (TrayIcon1) TrayIcon1->show();
+        DebugOutput::Write("Window closed to the tray");
         return;
     }
     Timer1.stop();

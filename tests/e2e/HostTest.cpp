@@ -885,7 +885,9 @@ TEST_F(HostInputTest, ThePagesMenuBarAnswersAClickWithTheItemsId) {
     ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
     const std::string window = WindowOf(*host);
     ASSERT_FALSE(window.empty()) << host->Output();
-    Click(window, 30 + 12, 30 + 10); // the menu bar's first entry, inside the window's margin of 30
+    // The menu bar's first entry, at the window's top edge: the margin of 30
+    // is around the page, below the bar.
+    Click(window, 12, 10);
     EXPECT_TRUE(host->WaitForLine("Console: REPORT clicked=7", 20s)) << host->Output();
 }
 

@@ -97,10 +97,16 @@ QString Lines(std::initializer_list<std::string> lines) {
 TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments,
                    TLoopbackServer& server)
     : FProjectManager(std::move(projectManager)), FArguments(std::move(arguments)), FServer(server) {
-    WebPanel = new QWidget(this);
+    // The margin is the client area's, around the web panel: a menu bar the
+    // page builds stays at the top of the window, above it.
+    auto* clientArea = new QWidget(this);
+    auto* clientLayout = new QVBoxLayout(clientArea);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    WebPanel = new QWidget(clientArea);
     auto* layout = new QVBoxLayout(WebPanel);
     layout->setContentsMargins(0, 0, 0, 0);
-    setCentralWidget(WebPanel);
+    clientLayout->addWidget(WebPanel);
+    setCentralWidget(clientArea);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
@@ -675,7 +681,7 @@ void TfrmMain::SetOpacity(double opacity) {
 
 void TfrmMain::ApplyMargins() {
     const int margin = ParseInt(Project().FAppMargin, 30);
-    setContentsMargins(margin, margin, margin, margin);
+    centralWidget()->layout()->setContentsMargins(margin, margin, margin, margin);
 }
 
 void TfrmMain::OnWebMessage(const QString& message) {

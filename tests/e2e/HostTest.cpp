@@ -331,6 +331,22 @@ TEST_F(HostTest, PageUsesTheRegistryTheShellAndTheSystem) {
     EXPECT_NE(host->Output().find("Dialog: Pick a file: "), std::string::npos);
 }
 
+TEST_F(HostTest, SetStyleRestartsIntoTheStyleAtTheSameAddress) {
+    const fs::path exe = Package("styles", "", "", TESSALOOM_E2E_API_FIXTURE);
+    auto host = Start(exe, {"-", FDir.string(), "styles"});
+    // The new instance writes to the same output; its page ends it once it
+    // has reported.
+    ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT restarted="); },
+                                  kPageTimeout))
+        << host->Output();
+    EXPECT_EQ(host->Report("styles"), R"(["GLOSSY"])");
+    EXPECT_EQ(host->Report("unknownStyle"), R"("")");
+    EXPECT_TRUE(host->Report("stillHere").has_value()) << "an unknown style leaves the program running";
+    // The reply to the switch itself may not reach the page: the instance ends.
+    EXPECT_EQ(host->Report("restarted"), R"({"style":"GLOSSY","address":"http://app.localhost/index.html"})");
+    EXPECT_EQ(host->WaitForExit(30s), 0) << host->Output();
+}
+
 TEST_F(HostTest, PageSetsTheWindowsSizeAndFullScreenRestoresItExactly) {
     auto host = Start(Package("window", "", "", TESSALOOM_E2E_API_FIXTURE), {"-", FDir.string(), "window"});
     ASSERT_TRUE(host->WaitForLine("Console: REPORT done=true", kPageTimeout)) << host->Output();

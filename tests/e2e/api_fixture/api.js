@@ -2,8 +2,8 @@
 // settles to as "REPORT key=value" console lines. Its arguments: the address
 // of the test's HTTP server, a scratch folder, and "stall" for the stalled
 // download, "native" for the registry, shell and system functions, "window"
-// for the window's size and state, or "menus" for a menu bar, instead of the
-// tour of the API.
+// for the window's size and state, "menus" for a menu bar, or "styles" for a
+// style change, instead of the tour of the API.
 (async function () {
   'use strict';
   function report(key, value) { console.log('REPORT ' + key + '=' + JSON.stringify(value)); }
@@ -32,6 +32,23 @@
     await settle('createMenu', window.web.appMenu.createMenu({ items: JSON.stringify([{ id: 7, caption: 'Go' }]) }));
     await settle('again', window.web.appMenu.createMenu({ items: JSON.stringify([{ id: 8, caption: 'More' }]) }));
     report('done', true);
+    return;
+  }
+
+  if (args.indexOf('--STYLE') >= 0) {
+    // The instance a style change started: it reports what it got and ends.
+    report('restarted', { style: await window.web.styles.getStyle(), address: location.href });
+    window.web.app.close();
+    return;
+  }
+
+  if (args[3] === 'styles') {
+    // The styles a page can choose; an unknown one changes nothing, a known
+    // one restarts the program with it.
+    await settle('styles', window.web.styles.listStyles());
+    await settle('unknownStyle', window.web.styles.setStyle('NoSuchStyle'));
+    await settle('stillHere', window.web.styles.getStyle());
+    await settle('glossy', window.web.styles.setStyle('glossy'));
     return;
   }
 

@@ -111,11 +111,31 @@ TEST_F(AboutBoxTest, ShowsTheConfiguredTextsOverItsOwnPictures) {
     EXPECT_GT(PixelsNear(shot, about->Title().geometry(), ink), 30);
     // The picture shows in the margin left of the labels.
     EXPECT_EQ(PixelsNear(shot, QRect(0, 120, 80, 110), ink), 0);
-    if (const char* picture = std::getenv("TESSALOOM_ABOUT_PICTURE")) shot.save(QString::fromLocal8Bit(picture));
+
+    EXPECT_FALSE(about->Title().UseStyleColors());
 
     FProject.FAppCompileTime = "2026-03-01 09:30";
-    EXPECT_EQ(Make()->DateLine().Caption(), "[0459]Compiled 2026-03-01 09:30");
+    FProject.FUseStyleFontColor = "TRUE";
+    const auto configured = Make();
+    EXPECT_EQ(configured->DateLine().Caption(), "[0459]Compiled 2026-03-01 09:30");
+    EXPECT_TRUE(configured->Title().UseStyleColors() && configured->Credit().UseStyleColors());
     QLocale::setDefault(previous);
+}
+
+// The README's picture of the box, with the example application's texts:
+// TESSALOOM_ABOUT_PICTURE=docs/about.png tessaloom_qt_widget_tests --gtest_filter=*ReadmePicture*
+TEST_F(AboutBoxTest, DrawsTheReadmePicture) {
+    const char* path = std::getenv("TESSALOOM_ABOUT_PICTURE");
+    if (path == nullptr) GTEST_SKIP() << "TESSALOOM_ABOUT_PICTURE names no file to draw";
+    FProject.FAppTitle = "Tessaloom Demo";
+    FProject.FVersion = "Version: 1.0.0";
+    FProject.FBuilder = "tessaloom-pack";
+    FProject.FCopyright = "\u00A9 Brindlecove";
+    FProject.FWebsite = "https://www.example.com";
+    FProject.FAppCompileTime = "26 March 2026";
+    TfrmAbout about(
+        FProject, &FStore, [](std::string_view, const QString& english) { return english; }, kBuildTime, nullptr);
+    EXPECT_TRUE(about.grab().save(QString::fromLocal8Bit(path)));
 }
 
 TEST_F(AboutBoxTest, NoBrandingHidesTheCreditLine) {

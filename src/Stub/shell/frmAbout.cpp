@@ -83,7 +83,7 @@ TfrmAbout::TfrmAbout(const TProjectItem& project, const TMemoryFileStore* store,
     AboutImage2->setPixmap(QPixmap(QStringLiteral(":/tessaloom/about/about_brand.png")));
 
     lblTitle2 = AddLabel(Panel2, 84, 22);
-    lblTitle2->SetAutoSize(false);
+    lblTitle2->SetEllipsesStyle(TEllipsesStyle::esEnd);
     lblTitle2->resize(351, 29);
     lblTitle2->SetBorderType(TBorderType::btRecessed);
     QFont titleFont = lblTitle2->font();

@@ -739,8 +739,11 @@ void TfrmMain::ExecuteScript(const std::string& script) {
 }
 
 void TfrmMain::ShowAbout() {
-    // Until the language tables are wired in, the box shows its English texts.
-    const TTextById text = [](std::string_view, const QString& english) { return english; };
+    // A text the language tables lack shows in English rather than not at all.
+    const TTextById text = [this](std::string_view id, const QString& english) {
+        const QString localised = TextById(id);
+        return localised.isEmpty() ? english : localised;
+    };
     TfrmAbout about(Project(), FStore.get(), text, ExecutableBuildTime(FValues.executable), this);
     about.ShowModal();
 }

@@ -1048,8 +1048,6 @@ TEST_F(HostInputTest, DownloadsGoThroughTheSaveDialogOrToTheDownloadFolder) {
     }
 }
 
-} // namespace
-} // namespace tessaloom::test
 TEST_F(HostTest, TargetLanguageGivesTheMenusItsTextsWithoutAsking) {
     const fs::path exe = Package("german", R"(, "advanced": {"targetLanguage": "German"})");
     auto host = Start(exe, {}, {{"XDG_CONFIG_HOME", (FDir / "config").string()}});
@@ -1096,3 +1094,6 @@ TEST_F(HostTest, AUserWhoMayChooseIsAskedOnceAndTheChoiceIsKept) {
     EXPECT_NE(output.find(spanish), std::string::npos) << output;
 }
 
+
+} // namespace
+} // namespace tessaloom::test

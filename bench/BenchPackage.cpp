@@ -45,12 +45,13 @@ void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-void Build(BenchPackage& package, const std::vector<std::string>& encryptPatterns) {
+void Build(BenchPackage& package, const std::vector<std::string>& encryptPatterns,
+           const fs::path& hostProgram = TESSALOOM_HOST_PROGRAM) {
     const fs::path config = package.folder / "config.json";
     Write(config, std::string(R"({"project": {"guid": "{G}", "contentHash": ")") + kContentId +
                       R"(", "homePage": "index.html"}})");
     pack::PackOptions options;
-    options.hostProgram = TESSALOOM_HOST_PROGRAM;
+    options.hostProgram = hostProgram;
     options.inputFolder = package.folder / "app";
     options.configFile = config;
     options.output = package.folder / "out" / "Package";
@@ -72,7 +73,7 @@ BenchPackage::~BenchPackage() {
     if (!folder.empty()) fs::remove_all(folder, ec);
 }
 
-void MakeLargePackage(BenchPackage& package) {
+void MakeLargePackage(BenchPackage& package, const fs::path& hostProgram) {
     NewFolder(package);
     std::mt19937_64 random(42);
     const fs::path app = package.folder / "app";
@@ -90,7 +91,7 @@ void MakeLargePackage(BenchPackage& package) {
         add("secret/t" + std::to_string(i) + ".json", RandomText(random, 160 * 1024)); // ~4 MiB encrypted
     for (int i = 0; i < 25; ++i)
         add("secret/b" + std::to_string(i) + ".dat", RandomBytes(random, 160 * 1024)); // ~4 MiB encrypted
-    Build(package, {"secret/*"});
+    Build(package, {"secret/*"}, hostProgram);
 }
 
 void MakeServingPackage(BenchPackage& package) {

@@ -15,8 +15,8 @@ struct BenchPackage {
 };
 
 // About 64 MiB in about 500 files: deflated text, stored binaries and
-// encrypted entries (text and binary).
-void MakeLargePackage(BenchPackage& package);
+// encrypted entries (text and binary), appended to a copy of `hostProgram`.
+void MakeLargePackage(BenchPackage& package, const std::filesystem::path& hostProgram = TESSALOOM_HOST_PROGRAM);
 
 // index.html, a 100 KiB text file "text.js" and a 10 MiB binary "big.bin".
 void MakeServingPackage(BenchPackage& package);

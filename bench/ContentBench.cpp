@@ -1,26 +1,36 @@
 // Load and serve times of packaged content.
 //
-// BM_LoadStore loads a 64 MiB package into the store; BM_RawInflateDecrypt
-// does only the raw work on the same entries (inflate, decrypt, copy stored
-// bytes, keeping the results) in the same process. Their bytes_per_second compare directly.
+// First, before the Google benchmarks: one load of a 64 MiB package in a
+// fresh process, as the host loads at start, against the floor of the same
+// work (bench_load_child: the executable mapped, stored entries in place,
+// ISA-L inflate, decryption), in alternating pairs of runs; and the peak
+// resident growth of each against the files' bytes. Targets: load at most
+// 1.3 x the floor, peak at most 1.1 x the files' bytes. --benchmark_* options
+// go on to the Google benchmarks; --fresh-runs N sets the number of pairs.
+//
+// BM_LoadStore loads the same package in this process, where the package is
+// not our own image: the archive is copied out of the file.
 
 #include "BenchPackage.h"
 
-#include "common/Text.h"
-#include "content/HTMLEncryption.h"
 #include "content/MemoryFileStore.h"
 #include "content/OverlayJar.h"
 #include "content/ResourceServer.h"
-#include "content/ZipReader.h"
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace tessaloom;
 using namespace tessaloom::bench;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -59,57 +69,6 @@ void BM_ExtractOverlay(benchmark::State& state) {
     }
 }
 
-struct RawEntry {
-    std::string_view data;
-    bool deflated;
-    bool encrypted;
-    std::size_t size;
-};
-
-void Inflate(std::string_view in, char* out, std::size_t size) {
-    z_stream zs{};
-    inflateInit2(&zs, -MAX_WBITS);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out);
-    zs.avail_out = static_cast<uInt>(size);
-    const int ret = inflate(&zs, Z_FINISH);
-    inflateEnd(&zs);
-    if (ret != Z_STREAM_END) throw std::runtime_error("inflate failed");
-}
-
-void BM_RawInflateDecrypt(benchmark::State& state) {
-    const BenchPackage& package = Large();
-    std::optional<Bytes> overlay;
-    if (!ExtractAppendedZipToStream(package.executable, overlay)) throw std::runtime_error("no overlay");
-    const ZipReader zip(*overlay);
-    std::vector<RawEntry> entries;
-    for (const ZipEntry& e : zip.Entries())
-        entries.push_back({zip.RawData(e), e.method == 8, EndsWithIgnoringAsciiCase(e.name, ".quib"), e.size});
-
-    const std::string password = kContentId;
-    for (auto _ : state) {
-        // The results are kept until the round ends, as a store keeps its files.
-        std::vector<std::unique_ptr<char[]>> results;
-        results.reserve(entries.size());
-        for (const RawEntry& e : entries) {
-            auto out = Bytes::Allocate(e.size);
-            if (e.deflated)
-                Inflate(e.data, out.get(), e.size);
-            else
-                std::memcpy(out.get(), e.data.data(), e.size);
-            if (e.encrypted) {
-                auto plain = Bytes::Allocate(e.size - 8);
-                THTMLEncryption::DecryptInto(std::string_view(out.get(), e.size), plain.get(), password);
-                out = std::move(plain);
-            }
-            results.push_back(std::move(out));
-        }
-        benchmark::DoNotOptimize(results.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * package.uncompressedBytes));
-}
-
 void Serve(benchmark::State& state, const char* uri) {
     const BenchPackage& package = Serving();
     TMemoryFileStore store(kContentId, package.folder, {});
@@ -132,7 +91,69 @@ void BM_ServeText100KiB(benchmark::State& state) { Serve(state, "file:///text.js
 
 BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ExtractOverlay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawInflateDecrypt)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ServeBinary10MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ServeText100KiB)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+namespace {
+
+struct Run {
+    double ms = 0;
+    double grewKiB = 0;
+};
+
+Run RunChild(const fs::path& packaged, const char* mode) {
+    const std::string command = packaged.string() + " " + mode;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) throw std::runtime_error("cannot run " + command);
+    Run run;
+    if (std::fscanf(pipe.get(), "ms=%lf grew_kib=%lf", &run.ms, &run.grewKiB) != 2)
+        throw std::runtime_error(command + " printed no result");
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void CompareFreshLoadWithFloor(int pairs) {
+    BenchPackage package;
+    MakeLargePackage(package, TESSALOOM_LOAD_CHILD);
+    fs::permissions(package.executable, fs::perms::owner_exec, fs::perm_options::add);
+    RunChild(package.executable, "store"); // the file into the page cache
+    std::vector<double> storeMs, floorMs, storeKiB, floorKiB;
+    for (int i = 0; i < pairs; ++i) {
+        const Run store = RunChild(package.executable, "store");
+        const Run floor = RunChild(package.executable, "floor");
+        storeMs.push_back(store.ms);
+        floorMs.push_back(floor.ms);
+        storeKiB.push_back(store.grewKiB);
+        floorKiB.push_back(floor.grewKiB);
+    }
+    const double files = static_cast<double>(package.uncompressedBytes) / 1024.0;
+    std::printf("fresh-process load of %.1f MiB in %zu files, medians of %d alternating pairs:\n", files / 1024.0,
+                package.fileCount, pairs);
+    std::printf("  store %8.1f ms   floor %8.1f ms   store/floor %.2f x (target <= 1.30)\n", Median(storeMs),
+                Median(floorMs), Median(storeMs) / Median(floorMs));
+    std::printf("  peak growth: store %.1f MiB = %.2f x files (target <= 1.10), floor %.1f MiB = %.2f x files\n",
+                Median(storeKiB) / 1024.0, Median(storeKiB) / files, Median(floorKiB) / 1024.0,
+                Median(floorKiB) / files);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int pairs = 9;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--fresh-runs" && i + 1 < argc)
+            pairs = std::max(1, std::atoi(argv[++i]));
+        else
+            rest.push_back(argv[i]);
+    }
+    CompareFreshLoadWithFloor(pairs);
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

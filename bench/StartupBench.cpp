@@ -23,6 +23,11 @@
 // XMLHttpRequest from a custom scheme handler that serves the same bytes from
 // memory (the cheapest the engine offers an embedder).
 //
+// With --package-sizes only this is measured: start-up of the packaged demo
+// with 1, 64 and 256 MiB of application files (half stored binaries, half
+// deflated text), the three taking turns; the host loads the files while the
+// engine starts, so the largest should start nearly as fast as the smallest.
+//
 // Nothing here passes or fails on time: the numbers are printed, the targets
 // beside them.
 
@@ -65,6 +70,7 @@ constexpr double kStartupTarget = 1.05;  // host at most this times the bare vie
 constexpr double kRoundTripTarget = 1.3; // on medians and on p99
 constexpr double kRegistryTarget = 1.2;  // readValue against getCmdArgs, medians and p99
 constexpr double kReadTarget = 1.2;
+constexpr double kPackageSizeTarget = 1.15; // DOMContentLoaded with 256 MiB of files against 1 MiB
 constexpr int kWarmUpCalls = 50;
 constexpr int kWarmUpReads = 3;
 constexpr std::size_t kLargeFileBytes = 10 * 1024 * 1024;
@@ -440,13 +446,88 @@ int ParseCount(const char* text, int fallback) {
 
 } // namespace
 
+// Text that deflates about as well as script code does.
+std::string WordText(std::size_t size, std::uint64_t seed) {
+    static const char* const kWords[] = {"function", "return", "const", "let",   "window", "document", "element",
+                                         "style",    "value",  "state", "props", "=>",     "{ ",       "}\n"};
+    std::string text;
+    text.reserve(size + 16);
+    std::uint64_t state = seed | 1;
+    while (text.size() < size) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        text += kWords[state % std::size(kWords)];
+        text += state % 5 == 0 ? std::to_string(state % 100000) + " " : " ";
+    }
+    text.resize(size);
+    return text;
+}
+
+// The demo application with `mebibytes` MiB of extra files.
+fs::path PackDemoWithFiles(const WorkFolder& work, std::size_t mebibytes) {
+    const fs::path root = work.path / ("size" + std::to_string(mebibytes));
+    fs::copy(fs::path(TESSALOOM_EXAMPLES_DIR) / "demo" / "app", root / "app", fs::copy_options::recursive);
+    WriteDemoConfig(fs::path(TESSALOOM_EXAMPLES_DIR) / "demo" / "config.json", root / "config.json");
+    constexpr std::size_t kFile = 1024 * 1024;
+    const std::string binary = RandomBytes(kFile);
+    for (std::size_t i = 0; i < mebibytes; ++i) {
+        std::string bytes = i % 2 == 0 ? binary : WordText(kFile, i);
+        if (i % 2 == 0) bytes[0] = static_cast<char>(i); // no two files alike
+        WriteText(root / "app" / "files" / (std::to_string(i) + (i % 2 == 0 ? ".bin" : ".js")), bytes);
+    }
+    return PackHost(root / "app", root / "config.json", root / "out" / "Demo");
+}
+
+int MeasurePackageSizes(int runs, const std::map<std::string, std::string>& environment, const WorkFolder& work) {
+    const std::size_t sizes[] = {1, 64, 256};
+    std::map<std::size_t, fs::path> hosts;
+    for (const std::size_t size : sizes) hosts[size] = PackDemoWithFiles(work, size);
+    std::printf(
+        "Start-up with 1, 64 and 256 MiB of application files: %d runs each, taking turns (plus one "
+        "warm-up run each)\n",
+        runs);
+    std::map<std::size_t, std::vector<double>> times;
+    for (int i = -1; i < runs; ++i) {
+        for (const std::size_t size : sizes) {
+            const auto run = RunToDcl(hosts[size], {}, environment);
+            if (!run) return 1;
+            if (i >= 0) times[size].push_back(run->dcl);
+        }
+        if (i >= 0)
+            std::printf("  run %2d: 1 MiB %7.1f ms   64 MiB %7.1f ms   256 MiB %7.1f ms\n", i + 1, times[1].back(),
+                        times[64].back(), times[256].back());
+        std::fflush(stdout);
+    }
+    std::puts("");
+    std::puts("(d) Start-up by size of the application's files: DOMContentLoaded (ms)");
+    std::puts("                                         median       min       max");
+    for (const std::size_t size : sizes) {
+        const Summary s = Summarise(times[size]);
+        std::printf("  %3zu MiB                              %8.1f  %8.1f  %8.1f\n", size, s.median, s.min, s.max);
+    }
+    const double ratio64 = Summarise(times[64]).median / Summarise(times[1]).median;
+    const double ratio256 = Summarise(times[256]).median / Summarise(times[1]).median;
+    std::printf("  64 MiB / 1 MiB (medians)             %8.2f\n", ratio64);
+    std::printf("  256 MiB / 1 MiB (medians)            %8.2f   target <= %.2f: %s\n", ratio256, kPackageSizeTarget,
+                Verdict(ratio256, kPackageSizeTarget));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     int runs = 10;
     int calls = 1000;
     int rounds = 3;
     int reads = 20;
+    bool packageSizesOnly = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--package-sizes") packageSizesOnly = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--package-sizes") {
+            --i; // takes no value
+            continue;
+        }
         if (option == "--runs")
             runs = ParseCount(argv[i + 1], runs);
         else if (option == "--calls")
@@ -467,6 +548,7 @@ int main(int argc, char** argv) {
     try {
         WorkFolder work;
         const auto environment = Environment(work);
+        if (packageSizesOnly) return MeasurePackageSizes(runs, environment, work);
         const fs::path demoApp = fs::path(TESSALOOM_EXAMPLES_DIR) / "demo" / "app";
 
         // The packages: the demo with the benchmark's scripts, and the round-trip page.

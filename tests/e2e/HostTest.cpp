@@ -1097,3 +1097,15 @@ TEST_F(HostTest, AUserWhoMayChooseIsAskedOnceAndTheChoiceIsKept) {
 
 } // namespace
 } // namespace tessaloom::test
+TEST_F(HostTest, TheInstallDialogSpeaksTheInterfaceLanguage) {
+    const fs::path exe = Package("runtimede", R"(, "advanced": {"targetLanguage": "German"})");
+    FDialogAnswers = "cancel";
+    auto host = Start(exe, {},
+                      {{"QTWEBENGINEPROCESS_PATH", (FDir / "no-such-helper").string()},
+                       {"XDG_CONFIG_HOME", (FDir / "config").string()}});
+    EXPECT_EQ(host->WaitForExit(30s), 0) << host->Output();
+    EXPECT_NE(host->Output().find("Dialog: WebView2 Runtime Required: "
+                                  "WebView2 Runtime ist erforderlich, aber nicht installiert.\n"),
+              std::string::npos)
+        << host->Output();
+}

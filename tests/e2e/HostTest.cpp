@@ -134,6 +134,98 @@ TEST_F(HostTest, ServesThePackagedPageFromTheStoreWithTheScriptApi) {
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
 }
 
+// Index of the first line that `match` accepts, or the number of lines.
+std::size_t FirstLine(const std::vector<std::string>& lines, const std::function<bool(const std::string&)>& match) {
+    return static_cast<std::size_t>(std::find_if(lines.begin(), lines.end(), match) - lines.begin());
+}
+
+// The archive loads on a worker while the engine starts; a damaged entry is
+// still told as when loading came first: the lines up to it, then the error
+// through the message dialog, and the entries before it are still served.
+TEST_F(HostTest, ALoadErrorFoundOnTheWorkerReachesTheUserAsBefore) {
+    const fs::path app = FDir / "damaged-app";
+    fs::create_directories(app);
+    std::ofstream(app / "index.html") << "<!DOCTYPE html><script>console.log('REPORT loaded=yes');</script>";
+    std::ofstream(app / "z.png") << "DAMAGED-ENTRY-MARKER"; // pictures are stored, so the bytes can be found
+    const fs::path exe = Package("damaged", "", "", app);
+    std::string bytes = ReadFileText(exe);
+    const std::size_t marker = bytes.rfind("DAMAGED-ENTRY-MARKER");
+    ASSERT_NE(marker, std::string::npos);
+    bytes[marker] ^= 0x01;
+    std::ofstream(exe, std::ios::binary | std::ios::trunc) << bytes;
+
+    auto host = Start(exe);
+    const auto isDialog = [](const std::string& l) {
+        return l.starts_with("Dialog: ") && l.ends_with(": ZIP entry z.png has a bad CRC");
+    };
+    ASSERT_TRUE(host->WaitForLine(isDialog, kPageTimeout)) << host->Output();
+    ASSERT_TRUE(host->WaitForLine("Console: REPORT loaded=yes", kPageTimeout)) << host->Output();
+
+    const std::vector<std::string> lines = host->Lines();
+    const auto is = [](const std::string& text) { return [text](const std::string& l) { return l == text; }; };
+    const std::size_t loading = FirstLine(lines, is("Loading zip from exe file: " + exe.string()));
+    const std::size_t opened = FirstLine(lines, is("Zip opened successfully. File count: 2"));
+    const std::size_t index = FirstLine(lines, [](const std::string& l) {
+        return l.starts_with("Decrypted text file: index.html.quib -> index.html (");
+    });
+    const std::size_t dialog = FirstLine(lines, isDialog);
+    EXPECT_LT(loading, opened);
+    EXPECT_LT(opened, index);
+    EXPECT_LT(index, dialog) << host->Output();
+    EXPECT_LT(dialog, lines.size());
+    // Loading stopped at the error: no summary, no external files.
+    EXPECT_EQ(FirstLine(lines, [](const std::string& l) { return l.starts_with("Successfully loaded "); }),
+              lines.size());
+    EXPECT_EQ(FirstLine(lines, [](const std::string& l) { return l.starts_with("Scanning for external"); }),
+              lines.size());
+}
+
+// The host's own executable holds the archive it serves from. Shrinking it
+// (which the kernel refuses while it runs) or replacing it must not crash the
+// host, and the page keeps reading the same bytes.
+TEST_F(HostTest, APackageWhoseFileShrinksWhileTheHostRunsDoesNotCrashTheHost) {
+    const fs::path app = FDir / "shrink-app";
+    fs::create_directories(app);
+    std::string picture(2 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::ofstream(app / "big.png", std::ios::binary) << picture;
+    std::ofstream(app / "index.html") << R"(<!DOCTYPE html><script>
+let n = 0;
+function next() {
+  fetch('big.png').then((r) => r.arrayBuffer()).then((b) => {
+    let sum = 0;
+    for (const v of new Uint8Array(b)) sum = (sum + v) % 65521;
+    console.log('REPORT fetch' + (++n) + '=' + b.byteLength + ':' + sum);
+    setTimeout(next, 50);
+  }, () => console.log('REPORT fetch' + (++n) + '=error'));
+}
+next();
+</script>)";
+    unsigned sum = 0;
+    for (const char c : picture) sum = (sum + static_cast<unsigned char>(c)) % 65521;
+    const std::string expected = std::to_string(picture.size()) + ":" + std::to_string(sum);
+
+    const fs::path exe = Package("shrink", "", "", app);
+    auto host = Start(exe);
+    ASSERT_TRUE(host->WaitForLine("Console: REPORT fetch1=" + expected, kPageTimeout)) << host->Output();
+
+    std::error_code shrunk;
+    fs::resize_file(exe, 4096, shrunk);
+    SCOPED_TRACE("shrinking the running executable: " + (shrunk ? shrunk.message() : std::string("done")));
+    const fs::path replacement = FDir / "replacement";
+    std::ofstream(replacement) << "not the host";
+    fs::rename(replacement, exe);
+
+    int last = 0;
+    for (const std::string& line : host->Lines())
+        if (line.starts_with("Console: REPORT fetch")) last = std::max(last, std::stoi(line.substr(21)));
+    const std::string later = "Console: REPORT fetch" + std::to_string(last + 2) + "=";
+    ASSERT_TRUE(host->WaitForLine([&](const std::string& l) { return l.starts_with(later); }, kPageTimeout))
+        << host->Output();
+    EXPECT_EQ(host->Report("fetch" + std::to_string(last + 2)), expected);
+    EXPECT_FALSE(host->WaitForExit(0s).has_value());
+}
+
 TEST_F(HostTest, WindowCaptionFollowsTitleType) {
     if (CommandOutput("command -v xwininfo").empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
     const struct {

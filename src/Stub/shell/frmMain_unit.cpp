@@ -149,7 +149,6 @@ bool TfrmMain::FormCreate() {
         &TfrmMain::WriteLoaderDebugLines,
         &TfrmMain::ChooseStartAddress,
         &TfrmMain::LoadPackagedFiles,
-        &TfrmMain::LoadExternalFiles,
         &TfrmMain::ResetFlags,
         &TfrmMain::SetUpSystemMenuAndTray,
         &TfrmMain::ApplyWindowStyle,
@@ -356,9 +355,18 @@ void TfrmMain::WriteLoaderDebugLines() {
 
 void TfrmMain::ChooseStartAddress() { FDefaultURL = QString::fromStdString(StartUrl(FArguments, Project())); }
 
-void TfrmMain::LoadPackagedFiles() { FStore->LoadZipFromExeFile(FValues.executable); }
-
-void TfrmMain::LoadExternalFiles() { FStore->LoadExternalEncryptedFiles(FValues.appFolder); }
+void TfrmMain::LoadPackagedFiles() {
+    // The archive, then the external files, load on a worker while the engine
+    // starts; every read of the store waits for them. What the load has to
+    // say is told here on the main thread, in its order: its lines, its
+    // messages, and an error through the same dialog as a failed step.
+    TMemoryFileStore::LoadHooks hooks;
+    hooks.showError = [this](const std::string& m) { TDialogs::ShowMessage(QString::fromUtf8(m), this); };
+    hooks.postToOwner = [this](std::function<void()> tell) {
+        QMetaObject::invokeMethod(this, std::move(tell), Qt::QueuedConnection);
+    };
+    FStore->StartLoading(FValues.executable, FValues.appFolder, std::move(hooks));
+}
 
 void TfrmMain::ResetFlags() { FExitRequested = false; }
 

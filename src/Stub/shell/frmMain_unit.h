@@ -136,7 +136,6 @@ private:
     void WriteLoaderDebugLines();
     void ChooseStartAddress();
     void LoadPackagedFiles();
-    void LoadExternalFiles();
     void ResetFlags();
     void SetUpSystemMenuAndTray();
     void ApplyWindowStyle();

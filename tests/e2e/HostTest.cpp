@@ -769,10 +769,9 @@ TEST_F(ChildWindowTest, AChildOpensFurtherChildrenUpToTheLimit) {
 // The page's showAbout() opens the About box; in automated runs the box
 // writes what it shows and closes at once, before the page gets its answer.
 TEST_F(HostTest, ShowAboutShowsTheConfiguredTextsAndAnswersOnceClosed) {
-    const std::string year = std::to_string(std::chrono::duration_cast<std::chrono::years>(
-                                                std::chrono::system_clock::now().time_since_epoch())
-                                                .count() +
-                                            1970);
+    const std::string year = std::to_string(
+        std::chrono::duration_cast<std::chrono::years>(std::chrono::system_clock::now().time_since_epoch()).count() +
+        1970);
     const struct {
         const char* name;
         std::string members;
@@ -780,21 +779,20 @@ TEST_F(HostTest, ShowAboutShowsTheConfiguredTextsAndAnswersOnceClosed) {
     } cases[] = {
         {"aboutbranded", R"(, "version": "3.1", "builder": "E2E Builder", "copyright": "(c) E2E")",
          "About: credit: Created with Tessaloom v1.0 E2E Builder - Core: 2026.03.26.0317 "},
-        {"aboutplain",
-         R"(, "version": "3.1", "appCompileTime": "26 March 2026", "advanced": {"noBranding": "TRUE"})",
+        {"aboutplain", R"(, "version": "3.1", "appCompileTime": "26 March 2026", "advanced": {"noBranding": "TRUE"})",
          "About: credit: (hidden)"},
     };
     for (const auto& c : cases) {
         auto host = Start(Package(c.name, c.members, "", TESSALOOM_E2E_ABOUT_FIXTURE));
-        ASSERT_TRUE(host->WaitForLine(
-            [](const std::string& l) { return l.starts_with("Console: REPORT about="); }, kPageTimeout))
+        ASSERT_TRUE(host->WaitForLine([](const std::string& l) { return l.starts_with("Console: REPORT about="); },
+                                      kPageTimeout))
             << host->Output();
         EXPECT_EQ(host->Report("about"), "true") << c.name;
         const std::string output = host->Output();
         const std::size_t closed = output.find("About: closed");
         EXPECT_LT(closed, output.find("Console: REPORT about=")) << output;
-        for (const std::string& line : {std::string("About: caption: Fixture 3.1"),
-                                        std::string("About: title: Fixture"), c.credit})
+        for (const std::string& line :
+             {std::string("About: caption: Fixture 3.1"), std::string("About: title: Fixture"), c.credit})
             EXPECT_NE(output.find(line + "\n"), std::string::npos) << line << "\n" << output;
         // Without a configured compile time the date is when the file was packaged.
         const std::size_t date = output.find("About: date: Compiled ");

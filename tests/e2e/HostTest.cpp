@@ -1185,8 +1185,6 @@ TEST_F(HostTest, AUserWhoMayChooseIsAskedOnceAndTheChoiceIsKept) {
 }
 
 
-} // namespace
-} // namespace tessaloom::test
 TEST_F(HostTest, TheInstallDialogSpeaksTheInterfaceLanguage) {
     const fs::path exe = Package("runtimede", R"(, "advanced": {"targetLanguage": "German"})");
     FDialogAnswers = "cancel";
@@ -1199,3 +1197,6 @@ TEST_F(HostTest, TheInstallDialogSpeaksTheInterfaceLanguage) {
               std::string::npos)
         << host->Output();
 }
+
+} // namespace
+} // namespace tessaloom::test

@@ -1200,3 +1200,40 @@ TEST_F(HostTest, TheInstallDialogSpeaksTheInterfaceLanguage) {
 
 } // namespace
 } // namespace tessaloom::test
+TEST_F(HostInputTest, TheLanguageEntryChangesTheMenusOnlyForAnotherLanguage) {
+    // Asked at the start, then twice from the browse menu.
+    FDialogAnswers = "german,spanish,SPANISH";
+    const fs::path exe = Package("relanguage", R"(, "advanced": {"allLanguages": "True", "targetLanguage": "German"})",
+                                 KeyLoggingPage() + R"(, "contextmenu": "1")");
+    auto host = Start(exe, {}, {{"XDG_CONFIG_HOME", (FDir / "config").string()}});
+    const auto chooseLanguageEntry = [&] {
+        ASSERT_TRUE(OpenBrowseMenu(*host)) << host->Output();
+        Keys("Down Down Return"); // About, Language...
+    };
+
+    chooseLanguageEntry();
+    ASSERT_TRUE(host->WaitForLine("Dialog: Select Language / Seleccionar Idioma: german", 20s)) << host->Output();
+    ASSERT_TRUE(host->WaitForLine(
+        [](const std::string& l) { return l.starts_with("Browse menu captions: Sobre | Idioma... | Ayuda"); }, 20s))
+        << host->Output();
+
+    // The same language in another case: nothing is loaded or applied again.
+    Click(WindowOf(*host), 300, 400, 3);
+    Keys("Down Down Return");
+    ASSERT_TRUE(host->WaitForLine("Dialog: Select Language / Seleccionar Idioma: spanish", 20s)) << host->Output();
+    // A third menu shows that the window has dealt with the answer.
+    Click(WindowOf(*host), 300, 400, 3);
+    int menus = 0;
+    ASSERT_TRUE(host->WaitForLine(
+        [&menus](const std::string& l) { return l.starts_with("Context menu: browse menu at ") && ++menus == 3; }, 20s))
+        << host->Output();
+    const std::string output = host->Output();
+    const auto count = [&output](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Language loaded: "), 2u) << output;
+    EXPECT_EQ(count("Browse menu captions: "), 2u) << output;
+}
+

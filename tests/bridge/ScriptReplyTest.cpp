@@ -1,9 +1,12 @@
 #include "bridge/Dispatcher.h"
 #include "bridge/ScriptReply.h"
+#include "common/Text.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +135,141 @@ TEST(ScriptReplyTest, CloseQueryScriptCallsOnlyAnInstalledHandler) {
         closeQuery,
     });
     EXPECT_EQ(output, R"([["asked"]])");
+}
+
+std::u16string Units(std::string_view utf8) {
+    const std::string bytes = Utf8ToUtf16Le(utf8);
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units +=
+            static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    return units;
+}
+
+std::string Utf8(std::u16string_view units) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return Utf16ToUtf8(bytes, false);
+}
+
+// The arguments of a reply script read back as data: decoded texts and JSON texts.
+struct TDataArgument {
+    bool text;
+    std::u16string value;
+};
+
+std::optional<std::pair<std::u16string, std::vector<TDataArgument>>> ReadAsData(const std::string& script) {
+    std::u16string units = Units(script);
+    const auto call = ReadReplyCall(units);
+    if (!call) return std::nullopt;
+    std::vector<TDataArgument> arguments;
+    for (const TReplyArgument& argument : call->arguments) {
+        std::u16string_view value(units.data() + argument.begin, argument.end - argument.begin);
+        // Decoded where it stands, as the browser layer does.
+        if (argument.text) value = value.substr(0, DecodeStringLiteral(value, units.data() + argument.begin));
+        arguments.push_back({argument.text, std::u16string(value)});
+    }
+    return std::pair{units.substr(call->callbackBegin, call->callbackEnd - call->callbackBegin), arguments};
+}
+
+const std::vector<std::string> kAwkwardTexts = {
+    R"(C:\new\table\x41.txt)",
+    "line one\r\nline two\r\n",
+    "lone\rcr and lone\nlf and \r\r\n\n",
+    R"(quote " backslash-quote \" end\)",
+    "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80 \xE2\x80\xA8 separator",
+    "nul\0inside, control \x01\x1F and tab\t"s,
+    "",
+};
+
+TEST(ScriptReplyTest, TextRepliesReadBackAsTheirTextDecodedInPlace) {
+    for (const std::string& text : kAwkwardTexts) {
+        const auto data = ReadAsData(TextReply("webCallback_1_x$", text));
+        ASSERT_TRUE(data.has_value()) << text;
+        EXPECT_EQ(data->first, u"webCallback_1_x$");
+        ASSERT_EQ(data->second.size(), 1u);
+        EXPECT_TRUE(data->second[0].text);
+        EXPECT_EQ(data->second[0].value, Units(text)) << text;
+    }
+    const auto failure = ReadAsData(FailureReply("cb", ReplyFamily::Number, "No \"x\"\r\n"));
+    ASSERT_TRUE(failure.has_value());
+    ASSERT_EQ(failure->second.size(), 2u);
+    EXPECT_FALSE(failure->second[0].text);
+    EXPECT_EQ(failure->second[0].value, u"-1");
+    EXPECT_EQ(failure->second[1].value, u"No \"x\"\r\n");
+    const auto none = ReadAsData(ReplyScript("cb", {}));
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->second.empty());
+}
+
+TEST(ScriptReplyTest, ScriptsThatAreNotPlainDataCallsAreLeftToBeRun) {
+    const std::string cases[] = {
+        SuccessObjectReply("cb"),                 // member names without quotes: not JSON
+        std::string(kCloseQueryScript),           // not a call of a callback
+        R"(window.cb({"__proto__": {"x": 1}});)", // JSON.parse and the script read this apart
+        R"(window.cb("\x41");)",                  // escapes outside JSON's set
+        R"(window.cb("it\'s");)",
+        R"(window.cb("\uD83D");)", // an unpaired surrogate
+        R"(window.cb("\uDE00\uD83D");)",
+        "window.cb(\"a\nb\");", // a raw line break ends no literal
+        R"(window.cb("a" "b");)",
+        R"(window.cb(1,);)",
+        R"(window.cb(, 1);)",
+        R"(window.cb(undefined);)",
+        R"(window.cb("open);)",
+        R"(window.cb("x"))",
+        R"(window.a.b("x");)",
+        R"(cb("x");)",
+        R"(window.cb("x"); window.cb("y");)",
+    };
+    for (const std::string& script : cases) EXPECT_FALSE(ReadAsData(script).has_value()) << script;
+    EXPECT_FALSE(ReadReplyCall(u"window.cb(\"\xD83D\");").has_value()) << "an unpaired surrogate, unescaped";
+}
+
+// A script line calling cb with the data's values, as the page's shim hands
+// them on: texts as they are, JSON values through JSON.parse.
+std::string DataCall(const std::vector<TDataArgument>& arguments) {
+    std::string line = "cb(";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        const std::string value = Utf8(arguments[i].value);
+        writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+        line += (i ? ", " : "") + (arguments[i].text ? std::string(buffer.GetString())
+                                                     : "JSON.parse(" + std::string(buffer.GetString()) + ")");
+    }
+    return line + ");";
+}
+
+TEST(ScriptReplyTest, DataCallsGiveTheCallbackWhatTheScriptsGiveInAJavaScriptEngine) {
+    if (!NodeAvailable())
+        GTEST_SKIP() << "needs node, the JavaScript engine (not found when configured or since removed)";
+
+    std::vector<std::string> scripts;
+    for (const std::string& text : kAwkwardTexts) scripts.push_back(TextReply("cb", text));
+    for (const ReplyFamily family : {ReplyFamily::Boolean, ReplyFamily::ValueOrNull, ReplyFamily::Text,
+                                     ReplyFamily::Number, ReplyFamily::Array, ReplyFamily::Status})
+        scripts.push_back(FailureReply("cb", family, "bad \"path\"\r\nC:\\n"));
+    scripts.push_back(
+        ValueReply("cb", ArrayLiteral({TScriptLiteral::Text("a,\"b\""), TScriptLiteral::Text("c)")}, ",")));
+    scripts.push_back(
+        ArrayReply("cb", {TScriptLiteral::Integer(-2), TScriptLiteral::Boolean(true), TScriptLiteral::Null()}));
+    scripts.push_back(ValueReply("cb", TScriptLiteral::Raw(R"({"a":"x\ny\u00e9\/","b":[1.5e3,-0,{"c":"]}"}]})")));
+    scripts.push_back(R"(window.cb("\u00e9\t\/\b\f\uD83D\uDE00\u2028");)");
+    scripts.push_back(ReplyScript("cb", {}));
+
+    std::vector<std::string> dataCalls;
+    for (const std::string& script : scripts) {
+        const auto data = ReadAsData(script);
+        ASSERT_TRUE(data.has_value()) << script;
+        dataCalls.push_back(DataCall(data->second));
+    }
+    const std::string fromScripts = RunInJavaScript(scripts);
+    EXPECT_EQ(RunInJavaScript(dataCalls), fromScripts);
+    EXPECT_NE(fromScripts, "node failed");
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #pragma once
-// The host answers the page only by running script text in it. An answer to a
-// request calls the page's callback: "window." + callbackId + "(" + arguments
-// + ");". This file builds those scripts, their literals, and the argument
-// shapes (reply families) that the handlers share.
+// The host answers the page with script text. An answer to a request calls
+// the page's callback: "window." + callbackId + "(" + arguments + ");". This
+// file builds those scripts, their literals, and the argument shapes (reply
+// families) that the handlers share, and reads a script back as its call, so
+// that the browser layer can hand a large answer's values to the page as data.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,5 +86,35 @@ std::string ArrayReply(std::string_view callbackId, const std::vector<TScriptLit
 std::string StatusReply(std::string_view callbackId, const TScriptLiteral& value);
 // ({success: true, <members>}).
 std::string SuccessObjectReply(std::string_view callbackId, const ObjectMembers& members = {});
+
+// A reply script read back as the call it makes, so that a large answer can
+// travel to the page as data and be handed to the callback as it is, rather
+// than as script text that the page has to compile. Positions are in UTF-16
+// units of the script, the form the browser layer holds it in.
+struct TReplyArgument {
+    // A string literal; otherwise a JSON value that JSON.parse reads as the
+    // script would (and no "__proto__" member, which the two read apart).
+    bool text = false;
+    // Of a string literal: its content between the quotes, still escaped.
+    // Of a JSON value: its text.
+    std::size_t begin = 0, end = 0;
+};
+
+struct TReplyCall {
+    std::size_t callbackBegin = 0, callbackEnd = 0;
+    std::vector<TReplyArgument> arguments;
+};
+
+// The call of a script of the form "window." + callbackId + "(" + arguments
+// + ");" whose arguments are each a string literal or a JSON value; nothing
+// for any other script. A string literal qualifies when its escapes are those
+// of JSON and it holds no unpaired surrogate, so its decoded value is what
+// the script would give.
+std::optional<TReplyCall> ReadReplyCall(std::u16string_view script);
+
+// Decodes the content of a string literal that ReadReplyCall accepted into
+// `out`, which may be the content's own first unit (the text never grows);
+// gives the number of units written.
+std::size_t DecodeStringLiteral(std::u16string_view content, char16_t* out);
 
 } // namespace tessaloom

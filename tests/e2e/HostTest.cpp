@@ -8,14 +8,17 @@
 
 #include "Packager.h"
 
+#include "common/Text.h"
 #include "content/LoopbackServer.h"
 #include "platform/RegistryStore.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -394,6 +397,60 @@ TEST_F(HostTest, PageWorksWithFilesFoldersVariablesAndDownloads) {
     EXPECT_EQ(ReadFileText(work / "hello.bin"), "hello");
     EXPECT_FALSE(fs::exists(work / "missing.bin")) << "no partial file after a failed transfer";
 }
+
+// FNV-1a over UTF-16 units, as the reply fixture reports it.
+std::uint32_t Fnv(const std::string& utf8) {
+    const std::string bytes = Utf8ToUtf16Le(utf8);
+    std::uint32_t hash = 0x811c9dc5;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto unit = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) |
+                                                     static_cast<unsigned char>(bytes[i + 1]) << 8);
+        hash = (hash ^ unit) * 0x01000193;
+    }
+    return hash;
+}
+
+// Answers far larger than a message reach the page whole and in order: a
+// text with every character a script literal escapes and a surrogate pair
+// across the first megabyte, and a listing of 1,500 long names - on a page
+// that compiles scripts and on one whose policy forbids it.
+TEST_F(HostTest, LargeAnswersReachThePageWholeAndInOrder) {
+    const fs::path work = FDir / "work";
+    fs::create_directories(work / "many");
+    std::string text(1024 * 1024 - 1, 'a');
+    text += "\xF0\x9F\x98\x80";
+    const std::string awkward =
+        "\"quote\" \\back\\slash\r\nCRLF\ttab \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8 \x01 ";
+    while (text.size() < 2300000) text += awkward;
+    text += "END";
+    std::ofstream(work / "big.txt", std::ios::binary) << text;
+    std::vector<std::string> names;
+    for (int i = 0; i < 1500; ++i) {
+        const fs::path path = work / "many" / ("entry-" + std::to_string(10000 + i) + "-named-long-enough-to-grow.txt");
+        std::ofstream(path) << i;
+        names.push_back(path.string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string listing = "[";
+    for (const std::string& name : names) listing += (listing.size() > 1 ? "," : "") + Quoted(name);
+    listing += "]";
+
+    const fs::path exe = Package("replies", "", "", TESSALOOM_E2E_REPLY_FIXTURE);
+    for (const std::string mode : {"plain", "strict"}) {
+        SCOPED_TRACE(mode);
+        auto host = Start(exe, {work.string(), mode});
+        ASSERT_TRUE(host->WaitForLine("Console: REPORT done=true", kPageTimeout)) << host->Output();
+        EXPECT_EQ(host->Report("compiles"), mode == "plain" ? "true" : "false");
+        EXPECT_EQ(host->Report("order"), R"(["text","exists","list"])");
+        EXPECT_EQ(host->Report("exists"), "true");
+        EXPECT_EQ(host->Report("length"), std::to_string(Utf8ToUtf16Le(text).size() / 2));
+        EXPECT_EQ(host->Report("hash"), std::to_string(Fnv(text)));
+        EXPECT_EQ(host->Report("seam"), "\"aaaaa\xF0\x9F\x98\x80\\\"quot\"");
+        EXPECT_EQ(host->Report("listed"), "1500");
+        EXPECT_EQ(host->Report("listHash"), std::to_string(Fnv(listing)));
+    }
+}
+
 
 TEST_F(HostTest, PageUsesTheRegistryTheShellAndTheSystem) {
     const fs::path exe = Package("native", "", "", TESSALOOM_E2E_API_FIXTURE);

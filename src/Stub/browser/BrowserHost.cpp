@@ -3,6 +3,7 @@
 #include "browser/ChildForm.h"
 #include "browser/UrlPrompt.h"
 #include "browser/WebEngine.h"
+#include "bridge/ScriptReply.h"
 #include "common/DebugOutput.h"
 #include "common/DeveloperLog.h"
 #include "common/HostError.h"
@@ -32,6 +33,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <string>
 
 // The host's resources live in a static library: make sure the linker keeps them.
@@ -85,6 +87,16 @@ QString DownloadPath(const QWebEngineDownloadRequest& download) {
 
 // A renderer that ends again within this time is not restarted once more.
 constexpr qint64 kRendererRestartWindow = 30000;
+
+// Replies from this length on go to the page as data: the page then hands the
+// texts to the callback as they are instead of compiling a script the size of
+// a file. Shorter ones stay scripts, which cost the page nothing worth saving.
+constexpr qsizetype kDataReplyLength = 64 * 1024;
+// The longest text piece of one channel message, in UTF-16 units. Every
+// message is copied a few times on each side of the channel, so pieces keep
+// those copies small next to the text itself; much smaller pieces cost more
+// in the page's process than they save (bench_replies).
+constexpr qsizetype kReplyPartLength = 256 * 1024;
 
 } // namespace
 
@@ -168,7 +180,7 @@ bool TBrowserHost::ShowsAppDocument(const char* refused) const {
     return false;
 }
 
-QStringList TBrowserHost::OnPageMessage(const QString& origin, const QString& message, bool inlineReplies) {
+QVariantList TBrowserHost::OnPageMessage(const QString& origin, const QString& message, bool inlineReplies) {
     if (!FSettings.appOrigins.ContainsOrigin(origin)) {
         DebugOutput::Write("Refused page message from " + origin.toStdString());
         return {};
@@ -186,7 +198,48 @@ QStringList TBrowserHost::OnPageMessage(const QString& origin, const QString& me
         ~Pop() { stack.pop_back(); }
     } pop{FInlineReplies};
     emit webMessageReceived(message);
-    return std::move(FInlineReplies.back()); // taken before `pop` goes
+    QVariantList replies;
+    for (QString& script : FInlineReplies.back()) replies.append(ReplyToSend(std::move(script)));
+    return replies;
+}
+
+QVariant TBrowserHost::ReplyToSend(QString script) {
+    if (script.size() < kDataReplyLength) return script;
+    // The text is read back from the script where it stands: the script is
+    // this reply's alone by now, so nothing of its size is copied.
+    char16_t* units = reinterpret_cast<char16_t*>(script.data());
+    const std::u16string_view view(units, static_cast<std::size_t>(script.size()));
+    const std::optional<TReplyCall> call = ReadReplyCall(view);
+    if (!call) return script;
+    const auto piece = [units](std::size_t begin, std::size_t length) {
+        return QStringView(units + begin, static_cast<qsizetype>(length)).toString();
+    };
+    QVariantList record{piece(call->callbackBegin, call->callbackEnd - call->callbackBegin)};
+    for (const TReplyArgument& argument : call->arguments) {
+        const std::size_t length = argument.end - argument.begin;
+        if (!argument.text) {
+            record.append(QVariant(QVariantList{QStringLiteral("j"), piece(argument.begin, length)}));
+            continue;
+        }
+        const auto decoded =
+            static_cast<qsizetype>(DecodeStringLiteral(view.substr(argument.begin, length), units + argument.begin));
+        if (decoded <= kReplyPartLength) {
+            record.append(
+                QVariant(QVariantList{QStringLiteral("t"), piece(argument.begin, static_cast<std::size_t>(decoded))}));
+            continue;
+        }
+        const QStringView text(units + argument.begin, decoded);
+        int parts = 0;
+        for (qsizetype at = 0; at < decoded; ++parts) {
+            qsizetype size = std::min(kReplyPartLength, decoded - at);
+            // A surrogate pair stays in one piece: alone, neither half survives the channel.
+            if (at + size < decoded && text[at + size - 1].isHighSurrogate()) --size;
+            emit FBridge->replyPart(text.sliced(at, size).toString());
+            at += size;
+        }
+        record.append(QVariant(QVariantList{QStringLiteral("p"), parts}));
+    }
+    return record;
 }
 
 void TBrowserHost::Navigate(const QString& address) { FView->load(ToEngineUrl(address)); }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -79,17 +80,24 @@ struct BrowserSettings {
 // Receives page messages on the host's side: the text the page posted and
 // the origin of the document that posted it, as the host's own script world
 // saw it (the page cannot change either). When `inlineReplies` is set, the
-// reply scripts of the message travel back as the call's answer instead of
-// being run separately.
+// replies of the message travel back as the call's answer instead of being
+// run separately: each one a script, or a large one as the call it makes, a
+// list of the callback's name and one [kind, value] pair per argument - "t"
+// a text, "j" the text of a JSON value, "p" the number of replyPart pieces,
+// sent ahead of the answer, that joined make the text.
 class TPageBridge : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<QStringList(const QString& origin, const QString& message, bool inlineReplies)>;
+    using Handler = std::function<QVariantList(const QString& origin, const QString& message, bool inlineReplies)>;
     TPageBridge(Handler handler, QObject* parent) : QObject(parent), FHandler(std::move(handler)) {}
 public slots:
-    QStringList postMessage(const QString& origin, const QString& message, bool inlineReplies) {
+    QVariantList postMessage(const QString& origin, const QString& message, bool inlineReplies) {
         return FHandler(origin, message, inlineReplies);
     }
+signals:
+    // One piece of a long reply text, in order: no channel message has to
+    // hold the whole text at once.
+    void replyPart(const QString& part);
 
 private:
     Handler FHandler;
@@ -156,7 +164,10 @@ protected:
 
 private:
     void InstallScripts();
-    QStringList OnPageMessage(const QString& origin, const QString& message, bool inlineReplies);
+    QVariantList OnPageMessage(const QString& origin, const QString& message, bool inlineReplies);
+    // A reply as it goes back with its message: the script, or when large
+    // its call as data, its long texts sent ahead in parts.
+    QVariant ReplyToSend(QString script);
     void OnLoadFinished(bool ok);
     void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     // True when the main frame shows a document of the application; writes

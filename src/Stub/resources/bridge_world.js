@@ -11,14 +11,22 @@ function TessaloomBridge() {
 
   function announce() { document.dispatchEvent(new CustomEvent('tessaloom:bridge-ready')); }
 
-  // The reply scripts that came back with a message go to the page's world
-  // to be run there, in order.
+  // The replies that came back with a message go to the page's world, in
+  // order: scripts to be run there, large replies as the call they make.
+  // Texts cross between the worlds as they are; only the small list of a
+  // call is copied.
   function send(text, inlineReplies) {
-    bridge.postMessage(origin, text, inlineReplies, function (scripts) {
-      if (!Array.isArray(scripts)) return;
-      for (var i = 0; i < scripts.length; i++)
-        document.dispatchEvent(new CustomEvent('tessaloom:reply', { detail: String(scripts[i]) }));
+    bridge.postMessage(origin, text, inlineReplies, function (replies) {
+      if (!Array.isArray(replies)) return;
+      for (var i = 0; i < replies.length; i++) {
+        var reply = Array.isArray(replies[i]) ? replies[i] : String(replies[i]);
+        document.dispatchEvent(new CustomEvent('tessaloom:reply', { detail: reply }));
+      }
     });
+  }
+
+  function forwardPart(part) {
+    document.dispatchEvent(new CustomEvent('tessaloom:reply-part', { detail: String(part) }));
   }
 
   function forward(event, inlineReplies) {
@@ -36,6 +44,8 @@ function TessaloomBridge() {
 
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.tessaloomBridge;
+    // The pieces of long reply texts, sent ahead of the message's answer.
+    bridge.replyPart.connect(forwardPart);
     var pending = queue;
     queue = [];
     for (var i = 0; i < pending.length; i++) send(pending[i][0], pending[i][1]);

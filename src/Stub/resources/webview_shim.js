@@ -1,8 +1,8 @@
 // Gives the page the host's message channel, window.chrome.webview, before
 // any of its own scripts run. The channel itself lives in the host's script
 // world (bridge_world.js); messages reach it as DOM events on the document,
-// and the reply scripts that come back with them are run here. Messages
-// posted before that world is listening wait here, in order.
+// and the replies that come back with them are run here. Messages posted
+// before that world is listening wait here, in order.
 (function () {
   'use strict';
   // Taken now, so that nothing the page later defines can divert messages.
@@ -57,10 +57,35 @@
     evaluate(script);
   }
 
+  // A large reply comes as the call it makes: [callback, [kind, value]...],
+  // each argument a text ("t"), a JSON value's text ("j") or the next pieces
+  // of a long text, sent ahead ("p", how many). The callback gets the values
+  // the reply script would have given it, with no script compiled.
+  var isArray = Array.isArray;
+  var join = Array.prototype.join;
+  var splice = Array.prototype.splice;
+  var parts = [];
+  function argumentOf(spec) {
+    if (spec[0] === 't') return spec[1];
+    if (spec[0] === 'j') return parseJson(spec[1]);
+    return join.call(splice.call(parts, 0, spec[1]), '');
+  }
+  function runCall(call) {
+    var args = [];
+    for (var i = 1; i < call.length; i++) args[i - 1] = argumentOf(call[i]);
+    var callback = window[call[0]];
+    if (typeof callback === 'function') apply.call(callback, window, args);
+  }
+
+  doc.addEventListener('tessaloom:reply-part', function (event) {
+    if (typeof event.detail === 'string') parts[parts.length] = event.detail;
+  });
+
   doc.addEventListener('tessaloom:reply', function (event) {
-    if (typeof event.detail !== 'string') return;
+    var reply = event.detail;
     try {
-      runReply(event.detail);
+      if (typeof reply === 'string') runReply(reply);
+      else if (isArray(reply)) runCall(reply);
     } catch (e) {
       // As with a script the host runs itself: a failing reply stops nothing else.
     }

@@ -1241,7 +1241,6 @@ TEST_F(HostTest, AUserWhoMayChooseIsAskedOnceAndTheChoiceIsKept) {
     EXPECT_NE(output.find(spanish), std::string::npos) << output;
 }
 
-
 TEST_F(HostTest, TheInstallDialogSpeaksTheInterfaceLanguage) {
     const fs::path exe = Package("runtimede", R"(, "advanced": {"targetLanguage": "German"})");
     FDialogAnswers = "cancel";
@@ -1255,8 +1254,6 @@ TEST_F(HostTest, TheInstallDialogSpeaksTheInterfaceLanguage) {
         << host->Output();
 }
 
-} // namespace
-} // namespace tessaloom::test
 TEST_F(HostInputTest, TheLanguageEntryChangesTheMenusOnlyForAnotherLanguage) {
     // Asked at the start, then twice from the browse menu.
     FDialogAnswers = "german,spanish,SPANISH";
@@ -1294,3 +1291,5 @@ TEST_F(HostInputTest, TheLanguageEntryChangesTheMenusOnlyForAnotherLanguage) {
     EXPECT_EQ(count("Browse menu captions: "), 2u) << output;
 }
 
+} // namespace
+} // namespace tessaloom::test

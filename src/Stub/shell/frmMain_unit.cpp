@@ -136,6 +136,7 @@ bool TfrmMain::FormCreate() {
         &TfrmMain::BuildPresetTrayMenu,
         &TfrmMain::StartTransparent,
         &TfrmMain::ComputeFolders,
+        &TfrmMain::ChooseLanguage,
         &TfrmMain::ApplyTitle,
         &TfrmMain::ApplyDeveloperTools,
         &TfrmMain::HideAboutEntries,
@@ -143,7 +144,6 @@ bool TfrmMain::FormCreate() {
         &TfrmMain::CreateTempAppFolder,
         &TfrmMain::ApplyStyle,
         &TfrmMain::CreateAppDataFolder,
-        &TfrmMain::ChooseLanguage,
         &TfrmMain::CheckRuntime,
         &TfrmMain::StartLoader,
         &TfrmMain::WriteLoaderDebugLines,
@@ -390,6 +390,7 @@ void TfrmMain::BuildPresetTrayMenu() {
         if (FUserSettings) FUserSettings->SetStartMax(on);
     };
     actions.about = [this] { ShowAbout(); };
+    actions.language = [this] { LanguageMenuClick(); };
     actions.developerConsole = [this] {
         if (FBrowser) FBrowser->OpenDevToolsWindow();
     };
@@ -405,7 +406,6 @@ void TfrmMain::BuildPresetTrayMenu() {
     actions.forward = [this] {
         if (FBrowserPort && FBrowserPort->CanGoForward()) FBrowserPort->Forward();
     };
-    actions.language = [this] { LanguageMenuClick(); };
     actions.screenshot = [this] { TakeScreenshot(); };
     actions.minimizeToTray = [this] { MinimizeApplication(); };
     FMenus = new TChromeMenus({.aboutHidden = IsTrue(project.FDisableAboutFrm),
@@ -574,6 +574,7 @@ void TfrmMain::CreateBrowser() {
         if (FMenus) FMenus->BrowseMenu().popup(at);
     };
     events.showHelp = [this] { Help(); };
+    events.textById = [this](const QString& id) { return TextById(id.toStdString()); };
     events.exitRequested = [this] { CloseApplication(); };
     events.showDragPanel = [this] {
         if (DragPanel) DragPanel->Activate();
@@ -589,7 +590,6 @@ void TfrmMain::CreateBrowser() {
     settings.pageApiScript = QString::fromStdString(TWebAPIGenerator::GenerateWebAPIJavaScript());
     if (!Project().FJavaScript.empty())
         settings.documentCreationScript = QString::fromStdString(Project().FJavaScript + "\r\n");
-    events.textById = [this](const QString& id) { return TextById(id.toStdString()); };
     const std::string showAbout =
         "function showAbout() { window.chrome.webview.postMessage(\"UserMain.DisplayAbout\");}";
     settings.domLoadedScript =

@@ -180,12 +180,12 @@ private:
     // The page through the system's print dialog; one print at a time.
     void PrintPage();
     void SetUsePopOut(bool on);
+    void CreateApiModules();
     // The Language entries of the menus.
     void LanguageMenuClick();
     // The host's text for a four-digit id in the current language; empty
     // when the language tables have none.
     QString TextById(std::string_view id) const;
-    void CreateApiModules();
 
     std::unique_ptr<TProjectManager> FProjectManager;
     std::vector<std::string> FArguments;
@@ -219,9 +219,9 @@ private:
     std::unique_ptr<TStylesPort> FStyles;
     std::unique_ptr<TStylesApi> FStylesApi;
     std::unique_ptr<TPageMenus> FPageMenus;
+    std::unique_ptr<TMenusApi> FMenusApi;
     std::unique_ptr<TLocalisation> FLanguage;
     std::unique_ptr<TQtTranslations> FQtTranslations;
-    std::unique_ptr<TMenusApi> FMenusApi;
     // Members go in reverse order. The browser goes before the store, the
     // dispatcher and the modules it serves; before it go the modules whose
     // threads post to this window, each cancelling and waiting for its work

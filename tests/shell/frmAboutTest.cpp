@@ -122,22 +122,6 @@ TEST_F(AboutBoxTest, ShowsTheConfiguredTextsOverItsOwnPictures) {
     QLocale::setDefault(previous);
 }
 
-// The README's picture of the box, with the example application's texts:
-// TESSALOOM_ABOUT_PICTURE=docs/about.png tessaloom_qt_widget_tests --gtest_filter=*ReadmePicture*
-TEST_F(AboutBoxTest, DrawsTheReadmePicture) {
-    const char* path = std::getenv("TESSALOOM_ABOUT_PICTURE");
-    if (path == nullptr) GTEST_SKIP() << "TESSALOOM_ABOUT_PICTURE names no file to draw";
-    FProject.FAppTitle = "Tessaloom Demo";
-    FProject.FVersion = "Version: 1.0.0";
-    FProject.FBuilder = "tessaloom-pack";
-    FProject.FCopyright = "\u00A9 Brindlecove";
-    FProject.FWebsite = "https://www.example.com";
-    FProject.FAppCompileTime = "26 March 2026";
-    TfrmAbout about(
-        FProject, &FStore, [](std::string_view, const QString& english) { return english; }, kBuildTime, nullptr);
-    EXPECT_TRUE(about.grab().save(QString::fromLocal8Bit(path)));
-}
-
 TEST_F(AboutBoxTest, NoBrandingHidesTheCreditLine) {
     const struct {
         const char* noBranding;

@@ -1,8 +1,14 @@
-// Draws the README's pictures of the host's own windows: the same widgets
-// with Qt's own look and with the GLOSSY style, side by side.
+// Draws the README's pictures of the host's own windows: the About box of
+// the example application, the language choice, and the same widgets with
+// Qt's own look and with the GLOSSY style, side by side.
 // Usage: tessaloom-docs-pictures DOCS-FOLDER (with QT_QPA_PLATFORM=offscreen)
 
+#include "config/Localisation.h"
+#include "config/ProjectManager.h"
+#include "shell/LanguageDialog.h"
+#include "shell/LanguageResources.h"
 #include "shell/StylesPort.h"
+#include "shell/frmAbout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,6 +101,27 @@ QImage Snapshot() {
     return picture;
 }
 
+// The About box with the example application's texts and the built-in pictures.
+QImage AboutBox() {
+    TProjectItem project("Tessaloom Demo", "1.0.0", "{docs}");
+    project.FAppTitle = "Tessaloom Demo";
+    project.FVersion = "Version: 1.0.0";
+    project.FBuilder = "tessaloom-pack";
+    project.FCopyright = "\u00A9 Brindlecove";
+    project.FWebsite = "https://www.example.com";
+    project.FAppCompileTime = "26 March 2026";
+    const TTextById english = [](std::string_view, const QString& text) { return text; };
+    TfrmAbout about(project, nullptr, english, 0, nullptr);
+    return about.grab().toImage();
+}
+
+// The first start's question, with the host's own list of languages.
+QImage LanguageChoice() {
+    const TLocalisation languages(BuiltinLanguageResource);
+    TLanguageDialog dialog(languages.LanguageNames(), "english", nullptr);
+    return dialog.grab().toImage();
+}
+
 bool Save(const QImage& picture, const QString& file) {
     if (picture.save(file)) return true;
     std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
@@ -110,6 +137,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString docs = QString::fromLocal8Bit(argv[1]);
+    if (!Save(AboutBox(), docs + QStringLiteral("/about.png")) ||
+        !Save(LanguageChoice(), docs + QStringLiteral("/language.png")))
+        return 1;
     const QImage plain = Snapshot();
     TStylesPort styles(app, [](const QStringList&) {});
     if (!styles.ApplyStyleResource("GLOSSY")) {

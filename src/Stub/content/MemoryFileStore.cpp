@@ -198,6 +198,62 @@ Bytes TMemoryFileStore::DecryptContent(std::string_view encrypted) const {
     return Bytes::Freeze(std::move(plain), encrypted.size() - 8);
 }
 
+TMemoryFileStore::DecodedEntry TMemoryFileStore::DecodeEntry(const ZipReader& zip, const ZipEntry& zipEntry,
+                                                             const AppendedData& overlay) const {
+    DecodedEntry entry;
+    const std::string& name = zipEntry.name;
+    entry.directory = !name.empty() && name.back() == '/';
+    if (entry.directory) return entry;
+    entry.encrypted = EndsWithIgnoringAsciiCase(name, kArchiveEncryptedSuffix);
+    try {
+        entry.bytes = zip.Read(zipEntry);
+    } catch (const std::exception&) {
+        entry.error = std::current_exception();
+        return entry;
+    }
+    const bool stored = zipEntry.method == 0;
+    // A stored entry is a view into the archive. Kept as such only when the
+    // archive lies in our own image; otherwise it gets bytes of its own, so
+    // the copied archive is freed once loaded.
+    if (!overlay.inPlace && stored && !entry.encrypted) entry.bytes = Bytes::Copy(entry.bytes.view());
+    if (entry.encrypted) {
+        try {
+            entry.bytes = DecryptContent(entry.bytes.view());
+        } catch (const std::exception& e) {
+            entry.decryptError = e.what();
+            return entry;
+        }
+    }
+    // Compressed or encrypted bytes are read once: their pages can go.
+    if (overlay.mapping && (entry.encrypted || !stored))
+        overlay.mapping->Done(overlay.offset + zipEntry.dataOffset, zipEntry.compressedSize);
+    entry.kind = ClassifyContent(entry.bytes.view());
+    return entry;
+}
+
+std::vector<TMemoryFileStore::DecodedEntry> TMemoryFileStore::DecodeEntries(const ZipReader& zip,
+                                                                            const AppendedData& overlay) const {
+    // Entries are decoded by two threads, taking the next one as they go;
+    // they are stored and told afterwards, in the archive's order.
+    const std::vector<ZipEntry>& entries = zip.Entries();
+    std::vector<DecodedEntry> decoded(entries.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < entries.size();) {
+            try {
+                decoded[i] = DecodeEntry(zip, entries[i], overlay);
+            } catch (...) { // out of memory: no exception may leave the helper thread
+                decoded[i].error = std::current_exception();
+            }
+        }
+    };
+    {
+        std::jthread helper(work);
+        work();
+    }
+    return decoded;
+}
+
 void TMemoryFileStore::LoadZipFromExeFile(const fs::path& exePath) {
     FMemoryFiles.Clear();
     FBinaryFiles.Clear();
@@ -220,46 +276,34 @@ void TMemoryFileStore::LoadZipFromExeFile(const fs::path& exePath) {
         return;
     }
 
-    const bool inPlace = overlay->inPlace;
-    const std::shared_ptr<const TMappedFile> mapping = overlay->mapping;
     const ZipReader zip(std::move(overlay->bytes));
     const bool log = DebugOutput::Enabled();
     DebugOutput::Write("Zip opened successfully. File count: " + std::to_string(zip.Entries().size()));
-    for (const ZipEntry& entry : zip.Entries()) {
-        const std::string& name = entry.name;
-        if (!name.empty() && name.back() == '/') {
+    std::vector<DecodedEntry> decoded = DecodeEntries(zip, *overlay);
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        const std::string& name = zip.Entries()[i].name;
+        DecodedEntry& entry = decoded[i];
+        if (entry.directory) {
             DebugOutput::Write("Skipping directory: " + name);
             continue;
         }
-        const bool encrypted = EndsWithIgnoringAsciiCase(name, kArchiveEncryptedSuffix);
-        const std::string storeName = encrypted ? name.substr(0, name.size() - kArchiveEncryptedSuffix.size()) : name;
-        if (encrypted) DebugOutput::Write("Processing encrypted file: " + name + " -> " + storeName);
-
-        Bytes bytes = zip.Read(entry);
-        // A stored entry is a view into the archive. Kept as such only when the
-        // archive lies in our own image; otherwise it gets bytes of its own,
-        // so the copied archive is freed once loaded.
-        if (!inPlace && !encrypted && entry.method == 0) bytes = Bytes::Copy(bytes.view());
-        // Compressed or encrypted bytes are read once: their pages can go.
-        if (inPlace && !encrypted && entry.method != 0)
-            mapping->Done(overlay->offset + entry.dataOffset, entry.compressedSize);
-        if (encrypted) {
-            try {
-                bytes = DecryptContent(bytes.view());
-                if (inPlace) mapping->Done(overlay->offset + entry.dataOffset, entry.compressedSize);
-            } catch (const std::exception& e) {
-                DebugOutput::Write("ERROR: Failed to decrypt " + name + ": " + e.what());
-                continue;
-            }
+        const std::string storeName =
+            entry.encrypted ? name.substr(0, name.size() - kArchiveEncryptedSuffix.size()) : name;
+        if (entry.encrypted) DebugOutput::Write("Processing encrypted file: " + name + " -> " + storeName);
+        if (entry.error) std::rethrow_exception(entry.error); // entries before it stay, as when read one by one
+        if (entry.decryptError) {
+            DebugOutput::Write("ERROR: Failed to decrypt " + name + ": " + *entry.decryptError);
+            continue;
         }
-        const std::size_t size = bytes.size();
-        const FileKind kind = StoreClassified(storeName, std::move(bytes));
+        const std::size_t size = entry.bytes.size();
+        const FileKind kind = entry.kind;
+        (kind == FileKind::Text ? FMemoryFiles : FBinaryFiles).Store(storeName, std::move(entry.bytes));
         if (!log) continue;
         const std::string count = std::to_string(size);
         const std::string base64 = std::to_string(Base64EncodedLength(size));
-        if (encrypted && kind == FileKind::Text)
+        if (entry.encrypted && kind == FileKind::Text)
             DebugOutput::Write("Decrypted text file: " + name + " -> " + storeName + " (" + count + " bytes)");
-        else if (encrypted)
+        else if (entry.encrypted)
             DebugOutput::Write("Decrypted binary file: " + name + " -> " + storeName + " (" + count +
                                " bytes, Base64: " + base64 + " chars)");
         else if (kind == FileKind::Text)

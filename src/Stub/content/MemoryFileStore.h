@@ -7,6 +7,7 @@
 #include "common/Bytes.h"
 
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,10 @@
 #include <vector>
 
 namespace tessaloom {
+
+class ZipReader;
+struct ZipEntry;
+struct AppendedData;
 
 // An ordered list of named files; names compare ignoring case.
 class TMemoryFileList {
@@ -117,6 +122,17 @@ public:
 
 private:
     class TPendingLoad;
+    // One archive entry made ready for the store, or what went wrong.
+    struct DecodedEntry {
+        bool directory = false;
+        bool encrypted = false;
+        Bytes bytes;
+        FileKind kind = FileKind::Text;
+        std::optional<std::string> decryptError; // told, and the entry skipped
+        std::exception_ptr error;                // stops the load, as a damaged archive does
+    };
+    DecodedEntry DecodeEntry(const ZipReader& zip, const ZipEntry& entry, const AppendedData& overlay) const;
+    std::vector<DecodedEntry> DecodeEntries(const ZipReader& zip, const AppendedData& overlay) const;
 
     void AwaitLoad() const;
     void ShowMessage(const std::string& message);

@@ -467,6 +467,7 @@ std::string WordText(std::size_t size, std::uint64_t seed) {
 // The demo application with `mebibytes` MiB of extra files.
 fs::path PackDemoWithFiles(const WorkFolder& work, std::size_t mebibytes) {
     const fs::path root = work.path / ("size" + std::to_string(mebibytes));
+    fs::create_directories(root);
     fs::copy(fs::path(TESSALOOM_EXAMPLES_DIR) / "demo" / "app", root / "app", fs::copy_options::recursive);
     WriteDemoConfig(fs::path(TESSALOOM_EXAMPLES_DIR) / "demo" / "config.json", root / "config.json");
     constexpr std::size_t kFile = 1024 * 1024;

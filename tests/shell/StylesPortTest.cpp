@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -118,8 +119,13 @@ TEST(RestartOnExitTest, StartsTheNewInstanceWithTheRecordedArgumentsOnlyWhenAske
     TRestartOnExit restart;
     EXPECT_FALSE(restart.StartNewInstance("/bin/sh"));
 
-    restart.Request(
-        {"-c", "printf '%s|' \"$@\" > \"$0\"", QString::fromStdString(mark.string()), "--URL", "file:///a \"b\".html"});
+    // The request ends the running event loop, as it ends the host's (ended
+    // outside one, it would end the next loop of this program at once).
+    QTimer::singleShot(0, [&] {
+        restart.Request({"-c", "printf '%s|' \"$@\" > \"$0\"", QString::fromStdString(mark.string()), "--URL",
+                         "file:///a \"b\".html"});
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(restart.Requested());
     ASSERT_TRUE(restart.StartNewInstance("/bin/sh"));
     // The shell writes the file in one go; its content proves the arguments arrived whole.

@@ -148,7 +148,6 @@ bool TfrmMain::FormCreate() {
         &TfrmMain::StartLoader,
         &TfrmMain::WriteLoaderDebugLines,
         &TfrmMain::ChooseStartAddress,
-        &TfrmMain::LoadPackagedFiles,
         &TfrmMain::ResetFlags,
         &TfrmMain::SetUpSystemMenuAndTray,
         &TfrmMain::ApplyWindowStyle,
@@ -181,6 +180,9 @@ void TfrmMain::ComputeFolders() {
     FStore = std::make_shared<TMemoryFileStore>(FValues.contentId, FValues.appFolder, [this](const std::string& m) {
         TDialogs::ShowMessage(QString::fromStdString(m), this);
     });
+    // As soon as the store knows where it lives: the load then runs beside
+    // the rest of start-up and the engine's own start.
+    LoadPackagedFiles();
     CreateApiModules();
 }
 

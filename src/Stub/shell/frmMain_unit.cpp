@@ -149,7 +149,6 @@ bool TfrmMain::FormCreate() {
         &TfrmMain::WriteLoaderDebugLines,
         &TfrmMain::ChooseStartAddress,
         &TfrmMain::ResetFlags,
-        &TfrmMain::SetUpSystemMenuAndTray,
         &TfrmMain::ApplyWindowStyle,
         &TfrmMain::LoadUserSettings,
         &TfrmMain::RestoreWindowPlacement,
@@ -219,7 +218,8 @@ void TfrmMain::CreateApiModules() {
     FStylesApi = std::make_unique<TStylesApi>(*this, *FStyles, *FBrowserPort, FValues.appFolder);
     // The page's own menus: a menu bar, and the tray's menu when the host's is off.
     FPageMenus = std::make_unique<TPageMenus>(*menuBar(), *this, *FStore, [this](QMenu& menu) {
-        if (TrayIcon1) TrayIcon1->setContextMenu(&menu);
+        FPageTrayMenu = &menu;
+        if (TrayIcon1 && !UseTrayIcon()) TrayIcon1->setContextMenu(&menu);
     });
     FMenusApi = std::make_unique<TMenusApi>(*this, *FPageMenus, UseTrayIcon());
     FWindowApi = std::make_unique<TWindowApi>(*this, *FWindowPort);
@@ -420,10 +420,26 @@ void TfrmMain::BuildPresetTrayMenu() {
     connect(screenshot, &QShortcut::activated, this, [this] { TakeScreenshot(); });
     auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
     connect(print, &QShortcut::activated, this, [this] { PrintPage(); });
-    TrayIcon1 = new QSystemTrayIcon(this);
+}
+
+QSystemTrayIcon& TfrmMain::Tray() {
+    if (TrayIcon1) return *TrayIcon1;
+    // Made on first use: making one asks the desktop for its tray, which
+    // takes long enough to hold up the page's start.
+    TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
+    // The hint. No balloon: nothing ever asks for one, and the window's
+    // system menu belongs to the desktop here.
+    TrayIcon1->setToolTip(QString::fromStdString(Project().FWinTitle));
+    // The host's tray menu when the configuration shows the tray icon, else
+    // the page's own, once it has built one.
+    if (UseTrayIcon() && FMenus)
+        TrayIcon1->setContextMenu(&FMenus->TrayMenu());
+    else if (FPageTrayMenu)
+        TrayIcon1->setContextMenu(FPageTrayMenu);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) BringTheWindowUp();
     });
+    return *TrayIcon1;
 }
 
 void TfrmMain::CreateDropShadow() {
@@ -443,12 +459,6 @@ void TfrmMain::RevealShadow() {
     if (FShadow && FShadowWanted) FShadow->SetShadowVisible(true);
 }
 
-void TfrmMain::SetUpSystemMenuAndTray() {
-    // The tray icon's hint. No balloon: nothing ever asks for one, and the
-    // window's system menu belongs to the desktop here.
-    TrayIcon1->setToolTip(QString::fromStdString(Project().FWinTitle));
-}
-
 void TfrmMain::ApplyWindowStyle() {
     const TProjectItem& project = Project();
     Qt::WindowFlags flags = windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -466,13 +476,6 @@ void TfrmMain::ApplyWindowStyle() {
     }
     setWindowFlags(flags);
     if (IsTrue(project.FWinFullScreen)) setWindowState(windowState() | Qt::WindowMaximized);
-    // The tray icon: the window's picture, shown from the start when the
-    // configuration asks for it; its menu is the tray menu then.
-    TrayIcon1->setIcon(windowIcon());
-    if (UseTrayIcon()) {
-        TrayIcon1->setContextMenu(&FMenus->TrayMenu());
-        TrayIcon1->show();
-    }
 }
 
 bool TfrmMain::UseTrayIcon() const { return IsTrue(Project().FUseTrayIcon); }
@@ -640,6 +643,8 @@ void TfrmMain::startTimerTimer() {
         // which makes the window opaque at once, or the fade-in.
         startTimer.stop();
         RevealShadow();
+        // The tray icon the configuration shows comes with the window.
+        if (UseTrayIcon()) Tray().show();
         if (ShowBackgroundImage()) {
             SetOpacity(1.0);
             ApplyMargins();
@@ -725,7 +730,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!FExitRequested) {
         event->ignore();
         hide();
-        if (TrayIcon1) TrayIcon1->show();
+        Tray().show();
         DebugOutput::Write("Window closed to the tray");
         return;
     }
@@ -795,7 +800,7 @@ void TfrmMain::BringTheWindowUp() {
 void TfrmMain::ShowAtStart() {
     if (FSettingsLoaded && FUserSettings->Settings().startMin && FUserSettings->TrayOptionsRead()) {
         DebugOutput::Write("Started minimised to the tray");
-        TrayIcon1->show();
+        Tray().show();
         return;
     }
     show();
@@ -810,7 +815,7 @@ void TfrmMain::MinimizeApplication() {
 void TfrmMain::MinimizeToTrayStep() {
     if (!UseTrayIcon() || !FUserSettings || !FUserSettings->Settings().minToTray) return;
     setWindowState(windowState() | Qt::WindowMinimized);
-    TrayIcon1->show();
+    Tray().show();
     hide();
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+class QMenu;
 class QPrinter;
 class QProgressBar;
 class QSystemTrayIcon;
@@ -137,7 +138,6 @@ private:
     void ChooseStartAddress();
     void LoadPackagedFiles();
     void ResetFlags();
-    void SetUpSystemMenuAndTray();
     void ApplyWindowStyle();
     void LoadUserSettings();
     void RestoreWindowPlacement();
@@ -170,6 +170,8 @@ private:
 
     // The chrome's actions.
     bool UseTrayIcon() const;
+    // The tray icon, made on first use.
+    QSystemTrayIcon& Tray();
     // Hides a minimised window to the tray when the tray and the user's
     // minimise-to-tray choice say so.
     void MinimizeToTrayStep();
@@ -238,7 +240,8 @@ private:
     QTimer startTimer;
     // The chrome: tray icon and menus (Qt children of the window), the drag
     // panel of frameless windows, the pop-out edge.
-    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QSystemTrayIcon* TrayIcon1 = nullptr; // made by Tray()
+    QMenu* FPageTrayMenu = nullptr;       // the page's tray menu, once built
     TChromeMenus* FMenus = nullptr;
     TDragPanel* DragPanel = nullptr;
     QWidget* BackgroundImage = nullptr;

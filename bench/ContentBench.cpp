@@ -1,4 +1,4 @@
-// Load and serve times of packaged content.
+// Load times of packaged content, and the server's answer to a request.
 //
 // First, before the Google benchmarks: one load of a 64 MiB package in a
 // fresh process, as the host loads at start, against the floor of the same
@@ -69,30 +69,30 @@ void BM_ExtractOverlay(benchmark::State& state) {
     }
 }
 
-void Serve(benchmark::State& state, const char* uri) {
+// The server's answer to one request: the lookup and a body that shares the
+// store's bytes. No bytes move here, so no byte rate is given; the page
+// reading a 10 MiB entry end to end is bench_startup's part (c).
+void AnswerRequest(benchmark::State& state, const char* uri) {
     const BenchPackage& package = Serving();
     TMemoryFileStore store(kContentId, package.folder, {});
     store.LoadZipFromExeFile(package.executable);
     const TResourceServer server(store, package.folder);
-    std::size_t bytes = 0;
     for (auto _ : state) {
         const ResourceResponse response = server.WebResourceRequested(uri);
         if (response.status != 200) throw std::runtime_error("not served");
-        bytes = response.body.size();
         benchmark::DoNotOptimize(response.body.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-void BM_ServeBinary10MiB(benchmark::State& state) { Serve(state, "file:///big.bin"); }
-void BM_ServeText100KiB(benchmark::State& state) { Serve(state, "file:///text.js?v=3"); }
+void BM_AnswerBinary10MiB(benchmark::State& state) { AnswerRequest(state, "file:///big.bin"); }
+void BM_AnswerText100KiB(benchmark::State& state) { AnswerRequest(state, "file:///text.js?v=3"); }
 
 } // namespace
 
 BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ExtractOverlay)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ServeBinary10MiB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ServeText100KiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnswerBinary10MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnswerText100KiB)->Unit(benchmark::kMicrosecond);
 namespace {
 
 struct Run {

@@ -4,6 +4,7 @@
 // phase of its own; peak memory is the growth of the resident peak over the
 // resident size before the phase (reset through clear_refs).
 
+#include "ProcessStatus.h"
 #include "bridge/DownloadApi.h"
 #include "bridge/FilesApi.h"
 #include "bridge/RequestReader.h"
@@ -20,17 +21,10 @@
 #include <string>
 
 using namespace tessaloom;
+using tessaloom::bench::StatusKiB;
 namespace fs = std::filesystem;
 
 namespace {
-
-long StatusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
 
 // Keeps only the size of the reply script, as the browser layer would hand it on.
 class ReplySizeHost : public IBridgeHost {

@@ -12,6 +12,7 @@
 
 #include "BenchPackage.h"
 
+#include "ProcessStatus.h"
 #include "common/Text.h"
 #include "content/HTMLEncryption.h"
 #include "content/MemoryFileStore.h"
@@ -31,16 +32,9 @@
 #include <vector>
 
 using namespace tessaloom;
+using tessaloom::bench::StatusKiB;
 
 namespace {
-
-long StatusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
 
 void InflateRaw(std::string_view in, char* out, std::size_t size) {
     inflate_state state;

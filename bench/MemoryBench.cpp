@@ -5,6 +5,7 @@
 
 #include "BenchPackage.h"
 
+#include "ProcessStatus.h"
 #include "content/LoopbackServer.h"
 #include "content/MemoryFileStore.h"
 
@@ -22,14 +23,6 @@ using namespace tessaloom;
 using namespace tessaloom::bench;
 
 namespace {
-
-long StatusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
 
 void ResetPeak() {
     malloc_trim(0);

@@ -15,6 +15,7 @@
 #include "e2e/HostProcess.h"
 
 #include "Packager.h"
+#include "ProcessStatus.h"
 
 #include <unistd.h>
 
@@ -145,14 +146,7 @@ bool IsRenderer(int pid) {
     return parent && IsZygote(*parent) && IsZygote(pid);
 }
 
-long StatusKiB(int pid, std::string_view field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
+long StatusKiB(int pid, std::string_view field) { return tessaloom::bench::StatusKiB(field, std::to_string(pid)); }
 
 struct Sample {
     int pid = 0;

@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -25,7 +24,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -158,12 +156,3 @@ void BM_CreateMenuDirectly(benchmark::State& state) {
 BENCHMARK(BM_CreateMenuDirectly)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

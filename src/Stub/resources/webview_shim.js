@@ -65,10 +65,10 @@
   var join = Array.prototype.join;
   var splice = Array.prototype.splice;
   var parts = [];
-  function argumentOf(spec) {
-    if (spec[0] === 't') return spec[1];
-    if (spec[0] === 'j') return parseJson(spec[1]);
-    return join.call(splice.call(parts, 0, spec[1]), '');
+  function argumentOf(argument) {
+    if (argument[0] === 't') return argument[1];
+    if (argument[0] === 'j') return parseJson(argument[1]);
+    return join.call(splice.call(parts, 0, argument[1]), '');
   }
   function runCall(call) {
     var args = [];

@@ -13,6 +13,7 @@
 
 #include "BenchPackage.h"
 
+#include "BenchNumbers.h"
 #include "content/MemoryFileStore.h"
 #include "content/OverlayJar.h"
 #include "content/ResourceServer.h"
@@ -110,11 +111,6 @@ Run RunChild(const fs::path& packaged, const char* mode) {
     return run;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void CompareFreshLoadWithFloor(int pairs) {
     BenchPackage package;
     MakeLargePackage(package, TESSALOOM_LOAD_CHILD);
@@ -146,7 +142,7 @@ int main(int argc, char** argv) {
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--fresh-runs" && i + 1 < argc)
-            pairs = std::max(1, std::atoi(argv[++i]));
+            pairs = tessaloom::bench::ParseCount(argv[++i], pairs);
         else
             rest.push_back(argv[i]);
     }

@@ -14,6 +14,7 @@
 
 #include "e2e/HostProcess.h"
 
+#include "BenchNumbers.h"
 #include "Packager.h"
 #include "ProcessStatus.h"
 
@@ -198,17 +199,8 @@ std::optional<RunResult> Run(const fs::path& program, const fs::path& flag,
     return result;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-int ParseCount(const char* text, int fallback) {
-    int value = 0;
-    const std::string_view s(text);
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return error == std::errc() && end == s.data() + s.size() && value > 0 ? value : fallback;
-}
+using tessaloom::bench::Median;
+using tessaloom::bench::ParseCount;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 
 #include "e2e/HostProcess.h"
 
+#include "BenchNumbers.h"
 #include "Packager.h"
 
 #include <algorithm>
@@ -88,18 +89,15 @@ std::optional<long long> Switch(const fs::path& program, const fs::path& folder)
     return *loaded - *asked;
 }
 
-double Median(std::vector<long long> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
+using tessaloom::bench::Median;
+using tessaloom::bench::ParseCount;
 
 } // namespace
 
 int main(int argc, char** argv) {
     int runs = 10;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::string(argv[i]) == "--runs") runs = ParseCount(argv[i + 1], runs);
 
     const fs::path folder = fs::temp_directory_path() / ("bench_restart." + std::to_string(::getpid()));
     for (const char* sub : {"data", "config", "tmp"}) fs::create_directories(folder / sub);
@@ -111,7 +109,7 @@ int main(int argc, char** argv) {
     fs::create_directories(options.output.parent_path());
     tessaloom::pack::Pack(options);
 
-    std::vector<long long> cold, switches;
+    std::vector<double> cold, switches;
     for (int run = -1; run < runs; ++run) {
         const auto c = ColdStart(options.output, folder);
         const auto s = Switch(options.output, folder);

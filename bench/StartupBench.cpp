@@ -33,6 +33,7 @@
 
 #include "e2e/HostProcess.h"
 
+#include "BenchNumbers.h"
 #include "Packager.h"
 #include "bridge/AppApi.h"
 #include "bridge/Dispatcher.h"
@@ -437,12 +438,7 @@ std::string Join(const std::vector<double>& values) {
     return out;
 }
 
-int ParseCount(const char* text, int fallback) {
-    int value = 0;
-    const std::string_view s(text);
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return error == std::errc() && end == s.data() + s.size() && value > 0 ? value : fallback;
-}
+using tessaloom::bench::ParseCount;
 
 } // namespace
 

@@ -79,7 +79,8 @@ TEST(HTMLEncryptionTest, RoundTripsAroundBlockBoundaries) {
         for (std::size_t i = 0; i < size; ++i) plain += static_cast<char>(i * 7 + 3);
         const std::string encrypted = THTMLEncryption::Encrypt(plain, "pw");
         ASSERT_EQ(encrypted.size(), size + 8);
-        EXPECT_NE(encrypted.substr(8), plain);
+        // The IV is random: one byte comes out unchanged once in 256 runs.
+        if (size >= 4) EXPECT_NE(encrypted.substr(8), plain);
         EXPECT_EQ(THTMLEncryption::Decrypt(encrypted, "pw"), plain) << size << " bytes";
     }
 }

@@ -80,7 +80,9 @@ TEST(HTMLEncryptionTest, RoundTripsAroundBlockBoundaries) {
         const std::string encrypted = THTMLEncryption::Encrypt(plain, "pw");
         ASSERT_EQ(encrypted.size(), size + 8);
         // The IV is random: one byte comes out unchanged once in 256 runs.
-        if (size >= 4) EXPECT_NE(encrypted.substr(8), plain);
+        if (size >= 4) {
+            EXPECT_NE(encrypted.substr(8), plain);
+        }
         EXPECT_EQ(THTMLEncryption::Decrypt(encrypted, "pw"), plain) << size << " bytes";
     }
 }

@@ -1,16 +1,14 @@
 #include "bridge/HttpGet.h"
 
 #include "bridge/BridgeError.h"
+#include "bridge/CurlLibrary.h"
 #include "common/Text.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
 
 namespace tessaloom {
 
@@ -19,12 +17,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct CurlDeleter {
-    void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const noexcept { CurlLibrary().easy_cleanup(handle); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
 struct CurlMultiDeleter {
-    void operator()(CURLM* handle) const noexcept { curl_multi_cleanup(handle); }
+    void operator()(CURLM* handle) const noexcept { CurlLibrary().multi_cleanup(handle); }
 };
 using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
@@ -33,9 +31,9 @@ using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiDeleter>;
 class TMultiMembership {
 public:
     TMultiMembership(CURLM* multi, CURL* easy) : FMulti(multi), FEasy(easy) {
-        if (curl_multi_add_handle(multi, easy) != CURLM_OK) throw TBridgeError("The HTTP client could not be started");
+        if (CurlLibrary().multi_add_handle(multi, easy) != CURLM_OK) throw TBridgeError("The HTTP client could not be started");
     }
-    ~TMultiMembership() { curl_multi_remove_handle(FMulti, FEasy); }
+    ~TMultiMembership() { CurlLibrary().multi_remove_handle(FMulti, FEasy); }
     TMultiMembership(const TMultiMembership&) = delete;
     TMultiMembership& operator=(const TMultiMembership&) = delete;
 
@@ -48,7 +46,7 @@ private:
 class TWakeBinding {
 public:
     TWakeBinding(THttpCancel* cancel, CURLM* multi) : FCancel(cancel) {
-        if (FCancel != nullptr) FCancel->SetWake([multi] { curl_multi_wakeup(multi); });
+        if (FCancel != nullptr) FCancel->SetWake([multi] { CurlLibrary().multi_wakeup(multi); });
     }
     ~TWakeBinding() {
         if (FCancel != nullptr) FCancel->SetWake(nullptr);
@@ -79,11 +77,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && ToLowerAscii(text.substr(0, prefix.size())) == prefix;
 }
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& state = *static_cast<TransferState*>(user);
     const std::size_t length = size * count;
@@ -107,7 +100,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     const std::size_t length = size * count;
     state.lastActivity = Clock::now();
     long status = 0;
-    curl_easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &status);
+    CurlLibrary().easy_getinfo(state.handle, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) {
         // The body of an error response is of no use; stop reading it.
         state.stoppedAtStatus = true;
@@ -132,7 +125,7 @@ CURLcode Perform(CURLM* multi, TransferState& state, const THttpCancel* cancel) 
             return CURLE_ABORTED_BY_CALLBACK;
         }
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+        if (CurlLibrary().multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
         if (running == 0) break;
         // The response time-out is a limit on silence, not on the whole
         // transfer: a large download that keeps arriving must finish.
@@ -142,18 +135,18 @@ CURLcode Perform(CURLM* multi, TransferState& state, const THttpCancel* cancel) 
             return CURLE_OPERATION_TIMEDOUT;
         }
         const auto untilTimeOut = std::chrono::ceil<milliseconds>(state.idleLimit - silence) + milliseconds(1);
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(untilTimeOut.count(), 1000)),
+        CurlLibrary().multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(untilTimeOut.count(), 1000)),
                         nullptr);
     }
     int left = 0;
-    while (const CURLMsg* message = curl_multi_info_read(multi, &left))
+    while (const CURLMsg* message = CurlLibrary().multi_info_read(multi, &left))
         if (message->msg == CURLMSG_DONE) return message->data.result;
     return CURLE_OK;
 }
 
 template <typename Value>
 void Set(CURL* handle, CURLoption option, Value value) {
-    if (curl_easy_setopt(handle, option, value) != CURLE_OK)
+    if (CurlLibrary().easy_setopt(handle, option, value) != CURLE_OK)
         throw TBridgeError("The HTTP client does not support a required option");
 }
 
@@ -259,8 +252,8 @@ HttpGetResult HttpGet(const std::string& url, std::int64_t requestedTimeoutMs, c
     // libcurl would silently cut the address at a NUL character.
     if (url.find('\0') != std::string::npos) throw TBridgeError("URL using bad/illegal format or missing URL");
 
-    InitCurlOnce();
-    const CurlHandle curl(curl_easy_init());
+    const TCurlLibrary& library = CurlLibrary();
+    const CurlHandle curl(library.easy_init());
     if (!curl) throw TBridgeError("The HTTP client could not be started");
     CURL* const handle = curl.get();
 
@@ -287,7 +280,7 @@ HttpGetResult HttpGet(const std::string& url, std::int64_t requestedTimeoutMs, c
     Set(handle, CURLOPT_WRITEFUNCTION, &OnBody);
     Set(handle, CURLOPT_WRITEDATA, &state);
 
-    const CurlMultiHandle multi(curl_multi_init());
+    const CurlMultiHandle multi(library.multi_init());
     if (!multi) throw TBridgeError("The HTTP client could not be started");
     const TMultiMembership membership(multi.get(), handle);
     const TWakeBinding wake(cancel, multi.get());
@@ -300,13 +293,13 @@ HttpGetResult HttpGet(const std::string& url, std::int64_t requestedTimeoutMs, c
     if (code == CURLE_UNSUPPORTED_PROTOCOL && redirectProtocols == "https" && StartsWithNoCase(state.location, "http:"))
         throw TBridgeError("Redirect from https to http refused");
     if (code != CURLE_OK && !state.stoppedAtStatus)
-        throw TBridgeError(errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code)));
+        throw TBridgeError(errorText[0] != '\0' ? std::string(errorText) : std::string(library.easy_strerror(code)));
 
     HttpGetResult result;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
+    library.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
     result.statusText = state.statusText.empty() ? std::string(StandardStatusText(result.status)) : state.statusText;
     const char* contentType = nullptr;
-    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr)
+    if (library.easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType != nullptr)
         result.contentType = contentType;
     return result;
 }

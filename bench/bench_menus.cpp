@@ -103,7 +103,7 @@ void BM_CreateMenuThroughThePage(benchmark::State& state) {
         state.PauseTiming();
         auto window = std::make_unique<QWidget>();
         auto* bar = new QMenuBar(window.get()); // owned by the window
-        auto menus = std::make_unique<TPageMenus>(*bar, *window, f.store, nullptr);
+        auto menus = std::make_unique<TPageMenus>([bar] { return bar; }, *window, f.store, nullptr);
         auto api = std::make_unique<TMenusApi>(host, *menus, false);
         state.ResumeTiming();
 

@@ -56,13 +56,13 @@ protected:
     TMemoryFileStore FStore{kContentId, FDir.Path(), [](const std::string&) {}};
     QMainWindow FWindow;
     QMenu* FAttached = nullptr;
-    TPageMenus FMenus{*FWindow.menuBar(), FWindow, FStore, [this](QMenu& menu) { FAttached = &menu; }};
+    TPageMenus FMenus{[this] { return FWindow.menuBar(); }, FWindow, FStore, [this](QMenu& menu) { FAttached = &menu; }};
     test::RecordingHost FHost;
     TMenusApi FApi{FHost, FMenus, false};
 };
 
 TEST_F(PageMenusTest, MenuBarWithSubMenusImagesAndAClick) {
-    EXPECT_FALSE(FWindow.menuBar()->isVisibleTo(&FWindow)); // no empty strip before the page asks
+    EXPECT_EQ(FWindow.menuWidget(), nullptr); // no bar, and no empty strip, before the page asks
     ASSERT_EQ(Send("appMenu.createMenu", R"([
         {"id":1,"caption":"File","items":[{"id":2,"caption":"Open","image":"img/red.png"},{"caption":"-"},
                                           {"id":3,"caption":"More","items":[{"id":4,"caption":"Deep","image":"disk.png"}]}]},

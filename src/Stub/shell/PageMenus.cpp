@@ -41,12 +41,11 @@ QIcon MenuIcon(const QImage& image) {
 
 } // namespace
 
-TPageMenus::TPageMenus(QMenuBar& menuBar, QWidget& owner, const TMemoryFileStore& store,
+TPageMenus::TPageMenus(std::function<QMenuBar*()> menuBar, QWidget& owner, const TMemoryFileStore& store,
                        std::function<void(QMenu&)> attachTray)
-    : FMenuBar(&menuBar), FTrayMenu(new QMenu(&owner)), FStore(store), FAttachTray(std::move(attachTray)) {
+    : FMakeMenuBar(std::move(menuBar)), FTrayMenu(new QMenu(&owner)), FStore(store),
+      FAttachTray(std::move(attachTray)) {
     DrawPicturesFullSize(*FTrayMenu);
-    // An empty menu bar would still take a strip of the window.
-    if (FMenuBar->actions().isEmpty()) FMenuBar->hide();
 }
 
 TPageMenus::~TPageMenus() {
@@ -74,6 +73,12 @@ void TPageMenus::ClearMenu(TPageMenu menu) {
 }
 
 QWidget* TPageMenus::Container(TPageMenu menu, const TMenuItemRef* parent) {
+    if (menu == TPageMenu::App && FMakeMenuBar) {
+        FMenuBar = FMakeMenuBar();
+        FMakeMenuBar = nullptr;
+        // An empty menu bar would still take a strip of the window.
+        if (FMenuBar && FMenuBar->actions().isEmpty()) FMenuBar->hide();
+    }
     QWidget* owner = Owner(menu);
     QAction* action = parent ? Action(*parent) : nullptr;
     if (!owner || !action) return owner;

@@ -26,10 +26,12 @@ public:
     // The side of pictures in the menus.
     static constexpr int kImageSize = 24;
 
-    // `menuBar` shows the application menu; the tray menu is a child of
-    // `owner`. Either may go before this object does. `attachTray` makes the
-    // given menu the tray icon's popup menu.
-    TPageMenus(QMenuBar& menuBar, QWidget& owner, const TMemoryFileStore& store,
+    // `menuBar` gives the bar that shows the application menu, asked for
+    // with the menu's first item (a window makes its bar when first asked,
+    // which costs start-up time for the many pages without one); the tray
+    // menu is a child of `owner`. Either may go before this object does.
+    // `attachTray` makes the given menu the tray icon's popup menu.
+    TPageMenus(std::function<QMenuBar*()> menuBar, QWidget& owner, const TMemoryFileStore& store,
                std::function<void(QMenu&)> attachTray);
     ~TPageMenus() override;
     TPageMenus(const TPageMenus&) = delete;
@@ -61,6 +63,7 @@ private:
     // The menu bar appears with its first item.
     void ShowMenuBar(TPageMenu menu, const QWidget* container);
 
+    std::function<QMenuBar*()> FMakeMenuBar; // emptied once asked
     QPointer<QMenuBar> FMenuBar;
     QPointer<QMenu> FTrayMenu;
     const TMemoryFileStore& FStore;

@@ -217,7 +217,7 @@ void TfrmMain::CreateApiModules() {
         std::make_unique<TStylesPort>(*qApp, [this](const QStringList& arguments) { FRestart.Request(arguments); });
     FStylesApi = std::make_unique<TStylesApi>(*this, *FStyles, *FBrowserPort, FValues.appFolder);
     // The page's own menus: a menu bar, and the tray's menu when the host's is off.
-    FPageMenus = std::make_unique<TPageMenus>(*menuBar(), *this, *FStore, [this](QMenu& menu) {
+    FPageMenus = std::make_unique<TPageMenus>([this] { return menuBar(); }, *this, *FStore, [this](QMenu& menu) {
         FPageTrayMenu = &menu;
         if (TrayIcon1 && !UseTrayIcon()) TrayIcon1->setContextMenu(&menu);
     });

@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace tessaloom::pack {
 namespace fs = std::filesystem;
@@ -191,6 +192,13 @@ PackResult Pack(const PackOptions& options) {
     if (homePageIsFile && std::none_of(files.begin(), files.end(), isHomePage))
         throw PackError("The home page " + config.homePage + " is not in the input folder " +
                         options.inputFolder.string());
+
+    // The home page first, then the files from the smallest up: the host
+    // answers a request for a file once it and every entry before it are
+    // loaded, so the page's markup, styles and scripts come before large media.
+    std::stable_sort(files.begin(), files.end(), [&](const InputFile& a, const InputFile& b) {
+        return std::pair(!isHomePage(a), a.size) < std::pair(!isHomePage(b), b.size);
+    });
 
     // Checked before anything is read: such a file would not fit.
     const std::uint64_t encryptionOverhead = THTMLEncryption::Encrypt("", config.contentId).size();

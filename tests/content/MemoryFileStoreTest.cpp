@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -428,6 +429,70 @@ TEST_F(BackgroundLoadTest, AReadOnAnotherThreadWaitsAndLeavesTheMessageToTheStar
     EXPECT_EQ(rest.front(),
               "Message: Exe file not found: " + missing.string() + "\r\nCurrent dir: " + fs::current_path().string());
     EXPECT_EQ(rest.back(), "LoadExternalEncryptedFiles: Directory not found: " + (FDir / "ext").string());
+}
+
+// A read made while the load runs, by a thread that holds its lines as the
+// server's do, gets what a read after the load gets, and says the same
+// lines in the same place: whether it came early or had to wait.
+TEST_F(BackgroundLoadTest, AReadWhileTheLoadRunsGivesWhatTheFinishedLoadGives) {
+    std::string words;
+    while (words.size() < (8u << 20)) words += "the page's large data file, ";
+    const fs::path good = WriteExe({{"index.html", "<html>home</html>", false},
+                                    {"logo.png", JpegLike(), false},
+                                    {"dup.txt", "first of two", false},
+                                    {"DUP.TXT", "second of two", false},
+                                    {"config.json", "{\"from\":\"archive\"}", false},
+                                    {"secret.txt.quib", Encrypted("decrypted"), false},
+                                    {"big.txt", words, true}},
+                                   "good.exe");
+    std::string packaged = test::BuildPackagedPe(
+        {{"first.html", "first entry", false}, {"second.html", "SECOND-ENTRY-DATA", false}, {"third.html", "third", false}});
+    packaged[packaged.find("SECOND-ENTRY-DATA") + 2] ^= 0x01;
+    const fs::path damaged = FDir / "damaged.exe";
+    WriteFile(damaged, packaged);
+    WriteFile(FDir / "ext" / "config.json.pelom", Encrypted("{\"from\":\"outside\"}"));
+
+    const struct {
+        fs::path exe;
+        const char* name;
+    } cases[] = {
+        {good, "index.html"}, {good, "LOGO.PNG"}, {good, "dup.txt"},    {good, "config.json"}, {good, "secret.txt"},
+        {good, "big.txt"},    {good, "missing"},  {good, "ndex.htm"},   {damaged, "first.html"}, {damaged, "third.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exe.filename().string() + " " + c.name);
+        FLines.Clear();
+        std::optional<MemoryFile> expected;
+        {
+            TMemoryFileStore store = MakeTellingStore();
+            try {
+                store.LoadZipFromExeFile(c.exe);
+                store.LoadExternalEncryptedFiles(FDir / "ext");
+            } catch (const std::exception& e) {
+                Tell("Error", e.what());
+            }
+            expected = store.FindMemoryFile(c.name);
+        }
+        const std::vector<std::string> expectedLines = FLines.Lines();
+
+        FLines.Clear();
+        TMemoryFileStore store = MakeTellingStore();
+        store.StartLoading(c.exe, FDir / "ext", Hooks());
+        std::optional<MemoryFile> file;
+        std::thread([&] {
+            const auto held = store.HoldLinesWhileLoading();
+            file = store.FindMemoryFile(c.name);
+        }).join();
+        store.FinishLoading();
+
+        ASSERT_EQ(file.has_value(), expected.has_value());
+        if (file) {
+            EXPECT_EQ(file->name, expected->name);
+            EXPECT_EQ(file->kind, expected->kind);
+            EXPECT_EQ(file->bytes.view(), expected->bytes.view());
+        }
+        EXPECT_EQ(FLines.Lines(), expectedLines);
+    }
 }
 
 // The archive of a file that is not our running image is copied, so the file

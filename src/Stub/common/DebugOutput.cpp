@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace tessaloom {
 namespace {
@@ -43,6 +44,10 @@ void DebugOutput::Write(std::string_view line) {
         if (Enabled()) tThreadSink(line);
         return;
     }
+    WriteShared(line);
+}
+
+void DebugOutput::WriteShared(std::string_view line) {
     const std::lock_guard lock(SinkMutex());
     if (auto& sink = CurrentSink()) sink(line);
 }
@@ -53,7 +58,7 @@ DebugOutput::Sink DebugOutput::SetSink(Sink sink) {
     return sink;
 }
 
-void DebugOutput::SetThreadSink(Sink sink) { tThreadSink = std::move(sink); }
+DebugOutput::Sink DebugOutput::SetThreadSink(Sink sink) { return std::exchange(tThreadSink, std::move(sink)); }
 
 ScopedDebugSink::ScopedDebugSink()
     : FPrevious(DebugOutput::SetSink([this](std::string_view line) { FLines.emplace_back(line); })) {}

@@ -17,6 +17,9 @@ public:
     // True when someone listens; callers skip formatting expensive lines otherwise.
     static bool Enabled();
     static void Write(std::string_view line);
+    // Writes to the shared sink whatever the calling thread's own sink: for
+    // code that passes on lines a thread sink held back.
+    static void WriteShared(std::string_view line);
 
     // Replaces the current sink; returns the previous one.
     static Sink SetSink(Sink sink);
@@ -24,7 +27,8 @@ public:
     // Lines written on the calling thread go to `sink` instead, until it is
     // set back to an empty sink. Enabled() still answers for the shared sink,
     // so held-back lines are the ones the shared sink would have received.
-    static void SetThreadSink(Sink sink);
+    // Returns the thread's previous sink.
+    static Sink SetThreadSink(Sink sink);
 };
 
 // Collects every debug line written while it is alive.

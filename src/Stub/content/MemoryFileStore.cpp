@@ -9,12 +9,17 @@
 #include "content/OverlayJar.h"
 #include "content/ZipReader.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tessaloom {
 namespace fs = std::filesystem;
@@ -26,9 +31,38 @@ constexpr std::string_view kExternalEncryptedSuffix = ".pelom";
 
 std::string Backslashed(std::string_view name) { return ReplaceChar(name, '/', '\\'); }
 
+// An archive entry's name in the store: encrypted entries lose their suffix.
+std::string StoreNameOf(const std::string& entryName) {
+    return EndsWithIgnoringAsciiCase(entryName, kArchiveEncryptedSuffix)
+               ? entryName.substr(0, entryName.size() - kArchiveEncryptedSuffix.size())
+               : entryName;
+}
+
 bool IsHiddenFolder(const fs::path& folder) {
     const std::string name = folder.filename().string();
     return !name.empty() && name.front() == '.';
+}
+
+// A load beside the start-up runs on what the browser engine's own start
+// leaves idle: on a machine with few cores the engine otherwise starts as
+// much later as the load takes. Whoever waits for the load sleeps meanwhile
+// and so leaves a core to it.
+void YieldToOtherThreads() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19); }
+
+// The store names the external files under `folder` would be loaded as,
+// folded: the same walk as the load's, reading nothing.
+void CollectExternalNames(const fs::path& top, const fs::path& folder, std::unordered_set<std::string>& names) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        std::error_code typeError;
+        if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+            if (!IsHiddenFolder(path)) CollectExternalNames(top, path, names);
+        } else if (EndsWithIgnoringAsciiCase(path.filename().string(), kExternalEncryptedSuffix)) {
+            const std::string relative = Backslashed(path.lexically_relative(top).string());
+            names.insert(FoldCase(relative.substr(0, relative.size() - kExternalEncryptedSuffix.size())));
+        }
+    }
 }
 
 } // namespace
@@ -107,6 +141,7 @@ public:
             {
                 const std::lock_guard lock(FDoneMutex);
                 FDone = true;
+                FEntries.clear(); // the store holds what the load kept
             }
             FDoneChanged.notify_all();
             if (FHooks.postToOwner) FHooks.postToOwner(FTellOnOwner);
@@ -116,8 +151,11 @@ public:
     // Only the worker calls this, before it reports done.
     void Record(Kind kind, std::string text) { FEvents.push_back({kind, std::move(text)}); }
     bool OnWorker() const { return tLoading == this; }
+    static TPendingLoad* Current() { return tLoading; }
+    bool Told() const { return FTold; }
 
-    // Waits for the worker, then tells what is left to tell on this thread.
+    // Waits for the worker, then tells what is left to tell on this thread:
+    // the load's events, then the lines held for reads.
     void Settle(const MessageSink& showMessage) {
         if (FTold) return;
         {
@@ -132,34 +170,161 @@ public:
             if (event.kind != Kind::Line && !onOwner) return; // a dialog belongs to the starting thread
             ++FNext;
             if (event.kind == Kind::Line)
-                DebugOutput::Write(event.text);
+                DebugOutput::WriteShared(event.text);
             else if (event.kind == Kind::Message && showMessage)
                 showMessage(event.text);
             else if (event.kind == Kind::Error && FHooks.showError)
                 FHooks.showError(event.text);
+        }
+        {
+            const std::lock_guard held(FHeldMutex);
+            for (const auto& line : FHeld) DebugOutput::WriteShared(line());
+            FHeld.clear();
+            FHeldTold = true;
         }
         FTold = true;
     }
 
     void SetTellOnOwner(std::function<void()> tell) { FTellOnOwner = std::move(tell); }
 
+    // A line of a thread that holds its lines: kept until the load has been
+    // told, written at once afterwards. `line` makes the text when it is
+    // told, so that it may speak of the finished load.
+    void HoldLine(std::function<std::string()> line) {
+        std::unique_lock lock(FHeldMutex);
+        if (!FHeldTold) {
+            FHeld.push_back(std::move(line));
+            return;
+        }
+        lock.unlock();
+        DebugOutput::WriteShared(line());
+    }
+    static bool HeldOnThisThread(const TPendingLoad* load) { return tHolding == load; }
+    static void SetHolding(const TPendingLoad* load) { tHolding = load; }
+
+    // The worker, before the archive: the store names external files may
+    // give, folded and with "\\" as the separator.
+    void SetExternalNames(std::unordered_set<std::string> names) { FExternalNames = std::move(names); }
+
+    // The worker, once the archive's entries are known: each one's store
+    // name (empty for a folder), in the archive's order. A name more than one
+    // entry or an external file may give is never answered early.
+    void PlanEntries(const std::vector<std::string>& storeNames) {
+        std::unordered_map<std::string, std::size_t> plan;
+        std::unordered_set<std::string> shared;
+        for (std::size_t i = 0; i < storeNames.size(); ++i) {
+            if (storeNames[i].empty()) continue;
+            std::string key = FoldCase(storeNames[i]);
+            if (FExternalNames.contains(FoldCase(Backslashed(storeNames[i]))) || !plan.emplace(key, i).second)
+                shared.insert(std::move(key));
+        }
+        for (const std::string& key : shared) plan.erase(key);
+        {
+            const std::lock_guard lock(FDoneMutex);
+            FPlan = std::move(plan);
+            FEntries.assign(storeNames.size(), {});
+            for (std::size_t i = 0; i < storeNames.size(); ++i) FEntries[i].storeName = storeNames[i];
+            FPlanned = true;
+        }
+        FDoneChanged.notify_all();
+    }
+
+    // A decoding thread, once an entry is decoded.
+    void EntryDecoded(std::size_t index, const DecodedEntry& entry) {
+        {
+            const std::lock_guard lock(FDoneMutex);
+            if (index >= FEntries.size()) return;
+            TReadyEntry& ready = FEntries[index];
+            ready.decoded = true;
+            ready.stops = entry.error != nullptr;
+            ready.stored = !entry.directory && !entry.error && !entry.decryptError;
+            if (ready.stored) {
+                ready.kind = entry.kind;
+                ready.bytes = entry.bytes;
+            }
+            while (FDecodedPrefix < FEntries.size() && FEntries[FDecodedPrefix].decoded) {
+                if (FEntries[FDecodedPrefix].stops && FStopsAt == kNone) FStopsAt = FDecodedPrefix;
+                ++FDecodedPrefix;
+            }
+        }
+        FDoneChanged.notify_all();
+    }
+
+    // For a thread that holds its lines: the file the finished load will
+    // give for `name` by its direct rule, once that is certain; nullopt when
+    // the read must wait for the load.
+    std::optional<MemoryFile> EarlyFile(std::string_view name) {
+        if (!HeldOnThisThread(this)) return std::nullopt;
+        std::unique_lock lock(FDoneMutex);
+        FDoneChanged.wait(lock, [this] { return FDone || FPlanned; });
+        const auto planned = FPlan.find(FoldCase(name));
+        if (FDone || planned == FPlan.end()) return std::nullopt;
+        const std::size_t index = planned->second;
+        // Stored only if the load gets past every entry before it.
+        FDoneChanged.wait(lock, [&] { return FDone || FDecodedPrefix > index || FStopsAt != kNone; });
+        if (FDone || FDecodedPrefix <= index || FStopsAt <= index) return std::nullopt;
+        const TReadyEntry& ready = FEntries[index];
+        if (!ready.stored) return std::nullopt;
+        return MemoryFile{ready.kind, ready.storeName, ready.bytes};
+    }
+
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct TReadyEntry {
+        std::string storeName;
+        bool decoded = false;
+        bool stops = false;  // the load ends at this entry
+        bool stored = false; // the load keeps it
+        FileKind kind = FileKind::Text;
+        Bytes bytes;
+    };
+
     LoadHooks FHooks;
     std::thread::id FOwner;
     std::function<void()> FTellOnOwner;
     std::vector<Event> FEvents;
     std::size_t FNext = 0;
     std::atomic<bool> FTold = false;
+    std::mutex FHeldMutex;
+    std::vector<std::function<std::string()>> FHeld;
+    bool FHeldTold = false;
+    std::unordered_set<std::string> FExternalNames; // the worker's
+    // Guarded by FDoneMutex: the load's end and its entries as they are decoded.
     bool FDone = false;
+    bool FPlanned = false;
+    std::unordered_map<std::string, std::size_t> FPlan; // folded store name -> entry
+    std::vector<TReadyEntry> FEntries;
+    std::size_t FDecodedPrefix = 0; // entries before it are all decoded
+    std::size_t FStopsAt = kNone;   // the first entry in that prefix the load ends at
     std::mutex FDoneMutex;
     std::condition_variable FDoneChanged;
     std::recursive_mutex FTellMutex;
     std::thread FWorker;
 
-    static thread_local const TPendingLoad* tLoading;
+    static thread_local TPendingLoad* tLoading;
+    static thread_local const TPendingLoad* tHolding;
 };
 
-thread_local const TMemoryFileStore::TPendingLoad* TMemoryFileStore::TPendingLoad::tLoading = nullptr;
+thread_local TMemoryFileStore::TPendingLoad* TMemoryFileStore::TPendingLoad::tLoading = nullptr;
+thread_local const TMemoryFileStore::TPendingLoad* TMemoryFileStore::TPendingLoad::tHolding = nullptr;
+
+TMemoryFileStore::THeldLines::THeldLines(TPendingLoad* load) : FLoad(load) {
+    if (!FLoad) return;
+    TPendingLoad::SetHolding(FLoad);
+    FPreviousSink = DebugOutput::SetThreadSink([load](std::string_view line) {
+        load->HoldLine([text = std::string(line)] { return text; });
+    });
+}
+
+TMemoryFileStore::THeldLines::~THeldLines() {
+    if (!FLoad) return;
+    DebugOutput::SetThreadSink(std::move(FPreviousSink));
+    TPendingLoad::SetHolding(nullptr);
+}
+
+TMemoryFileStore::THeldLines TMemoryFileStore::HoldLinesWhileLoading() const {
+    return THeldLines(FLoad && !FLoad->Told() ? FLoad.get() : nullptr);
+}
 
 TMemoryFileStore::~TMemoryFileStore() = default;
 
@@ -168,6 +333,10 @@ void TMemoryFileStore::StartLoading(const fs::path& exePath, const fs::path& fol
     FLoad = std::make_unique<TPendingLoad>(std::move(hooks));
     FLoad->SetTellOnOwner([this] { AwaitLoad(); });
     FLoad->Run([this, exePath, folder] {
+        std::unordered_set<std::string> externalNames;
+        std::error_code ec;
+        if (fs::is_directory(folder, ec)) CollectExternalNames(folder, folder, externalNames);
+        FLoad->SetExternalNames(std::move(externalNames));
         LoadZipFromExeFile(exePath);
         LoadExternalEncryptedFiles(folder);
     });
@@ -232,19 +401,22 @@ TMemoryFileStore::DecodedEntry TMemoryFileStore::DecodeEntry(const ZipReader& zi
 }
 
 std::vector<TMemoryFileStore::DecodedEntry> TMemoryFileStore::DecodeEntries(const ZipReader& zip,
-                                                                            const AppendedData& overlay) const {
+                                                                            const AppendedData& overlay,
+                                                                            TPendingLoad* pending) const {
     // Entries are decoded by two threads, taking the next one as they go;
     // they are stored and told afterwards, in the archive's order.
     const std::vector<ZipEntry>& entries = zip.Entries();
     std::vector<DecodedEntry> decoded(entries.size());
     std::atomic<std::size_t> next = 0;
     const auto work = [&] {
+        if (pending) YieldToOtherThreads();
         for (std::size_t i; (i = next.fetch_add(1)) < entries.size();) {
             try {
                 decoded[i] = DecodeEntry(zip, entries[i], overlay);
             } catch (...) { // out of memory: no exception may leave the helper thread
                 decoded[i].error = std::current_exception();
             }
+            if (pending) pending->EntryDecoded(i, decoded[i]);
         }
     };
     {
@@ -279,7 +451,14 @@ void TMemoryFileStore::LoadZipFromExeFile(const fs::path& exePath) {
     const ZipReader zip(std::move(overlay->bytes));
     const bool log = DebugOutput::Enabled();
     DebugOutput::Write("Zip opened successfully. File count: " + std::to_string(zip.Entries().size()));
-    std::vector<DecodedEntry> decoded = DecodeEntries(zip, *overlay);
+    TPendingLoad* const pending = TPendingLoad::Current();
+    if (pending) {
+        std::vector<std::string> storeNames;
+        for (const ZipEntry& entry : zip.Entries())
+            storeNames.push_back(entry.name.ends_with('/') ? std::string() : StoreNameOf(entry.name));
+        pending->PlanEntries(storeNames);
+    }
+    std::vector<DecodedEntry> decoded = DecodeEntries(zip, *overlay, pending);
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         const std::string& name = zip.Entries()[i].name;
         DecodedEntry& entry = decoded[i];
@@ -287,8 +466,7 @@ void TMemoryFileStore::LoadZipFromExeFile(const fs::path& exePath) {
             DebugOutput::Write("Skipping directory: " + name);
             continue;
         }
-        const std::string storeName =
-            entry.encrypted ? name.substr(0, name.size() - kArchiveEncryptedSuffix.size()) : name;
+        const std::string storeName = StoreNameOf(name);
         if (entry.encrypted) DebugOutput::Write("Processing encrypted file: " + name + " -> " + storeName);
         if (entry.error) std::rethrow_exception(entry.error); // entries before it stay, as when read one by one
         if (entry.decryptError) {
@@ -361,13 +539,26 @@ void TMemoryFileStore::ScanExternalFolder(const fs::path& top, const fs::path& f
     for (const fs::path& subfolder : subfolders) ScanExternalFolder(top, subfolder, loaded);
 }
 
+std::string TMemoryFileStore::LookupLine(std::string_view name) const {
+    return "GetMemoryFileContent: Looking for \"" + std::string(name) + "\" (Text: " +
+           std::to_string(FMemoryFiles.Count()) + " files, Binary: " + std::to_string(FBinaryFiles.Count()) +
+           " files)";
+}
+
 std::optional<MemoryFile> TMemoryFileStore::FindMemoryFile(std::string_view name) const {
+    if (FLoad && !FLoad->Told()) {
+        if (auto file = FLoad->EarlyFile(name)) {
+            // Told after the load, when the counts are the finished store's.
+            FLoad->HoldLine([this, text = std::string(name)] { return LookupLine(text); });
+            DebugOutput::Write(std::string(file->kind == FileKind::Text ? "GetMemoryFileContent: Found direct text match: "
+                                                                        : "GetMemoryFileContent: Found direct binary match: ") +
+                               std::string(name));
+            return file;
+        }
+    }
     AwaitLoad();
     const bool log = DebugOutput::Enabled();
-    if (log)
-        DebugOutput::Write("GetMemoryFileContent: Looking for \"" + std::string(name) +
-                           "\" (Text: " + std::to_string(FMemoryFiles.Count()) +
-                           " files, Binary: " + std::to_string(FBinaryFiles.Count()) + " files)");
+    if (log) DebugOutput::Write(LookupLine(name));
     const auto found = [](FileKind kind, const TMemoryFileList::Entry& e) {
         return MemoryFile{kind, e.name, e.content};
     };

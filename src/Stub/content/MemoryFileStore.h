@@ -64,6 +64,8 @@ struct MemoryFile {
 FileKind ClassifyContent(std::string_view bytes);
 
 class TMemoryFileStore {
+    class TPendingLoad;
+
 public:
     using MessageSink = std::function<void(const std::string&)>;
 
@@ -95,6 +97,27 @@ public:
     // On the starting thread: waits for the load and tells what it held back.
     void FinishLoading() const { AwaitLoad(); }
 
+    // For a thread that serves reads (the page's requests) while the load
+    // runs: the lines it writes are held and told after the load's own
+    // lines, as if its reads had come after the load; and a read of a name
+    // that exactly one archive entry and no external file can give is
+    // answered as soon as that entry and every entry before it are ready,
+    // without waiting for the rest of the load. The answer is the one the
+    // finished load gives. No effect once the load has been told.
+    class THeldLines {
+    public:
+        ~THeldLines();
+        THeldLines(const THeldLines&) = delete;
+        THeldLines& operator=(const THeldLines&) = delete;
+
+    private:
+        friend class TMemoryFileStore;
+        explicit THeldLines(TPendingLoad* load);
+        TPendingLoad* FLoad;
+        std::function<void(std::string_view)> FPreviousSink;
+    };
+    [[nodiscard]] THeldLines HoldLinesWhileLoading() const;
+
     // Empties the store and loads the archive appended to the executable.
     // A damaged archive or entry raises ZipError (entries before it stay).
     void LoadZipFromExeFile(const std::filesystem::path& exePath);
@@ -121,7 +144,6 @@ public:
     }
 
 private:
-    class TPendingLoad;
     // One archive entry made ready for the store, or what went wrong.
     struct DecodedEntry {
         bool directory = false;
@@ -132,7 +154,11 @@ private:
         std::exception_ptr error;                // stops the load, as a damaged archive does
     };
     DecodedEntry DecodeEntry(const ZipReader& zip, const ZipEntry& entry, const AppendedData& overlay) const;
-    std::vector<DecodedEntry> DecodeEntries(const ZipReader& zip, const AppendedData& overlay) const;
+    // Tells `pending` (when the load runs on a worker) of each entry as it is ready.
+    std::vector<DecodedEntry> DecodeEntries(const ZipReader& zip, const AppendedData& overlay,
+                                            TPendingLoad* pending) const;
+    // "GetMemoryFileContent: Looking for ..." with the store's counts.
+    std::string LookupLine(std::string_view name) const;
 
     void AwaitLoad() const;
     void ShowMessage(const std::string& message);

@@ -182,6 +182,9 @@ std::string TResourceServer::RequestedName(std::string_view uri, bool log) {
 }
 
 ResourceResponse TResourceServer::WebResourceRequested(std::string_view uri) const {
+    // A request that comes while the files are still loading is told after
+    // the load, and may be answered before the load has ended.
+    const auto heldLines = FStore.HoldLinesWhileLoading();
     DebugOutput::Write("=== WebResourceRequested EVENT FIRED! ===");
     DebugOutput::Write("Intercepting URI: " + std::string(uri));
     if (!uri.starts_with(kFilePrefix)) {

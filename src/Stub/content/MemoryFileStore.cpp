@@ -9,8 +9,8 @@
 #include "content/OverlayJar.h"
 #include "content/ZipReader.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -45,9 +45,13 @@ bool IsHiddenFolder(const fs::path& folder) {
 
 // A load beside the start-up runs on what the browser engine's own start
 // leaves idle: on a machine with few cores the engine otherwise starts as
-// much later as the load takes. Whoever waits for the load sleeps meanwhile
-// and so leaves a core to it.
-void YieldToOtherThreads() { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19); }
+// much later as the load takes. The idle policy still gets a small share of
+// a busy processor, and whoever waits for the load sleeps meanwhile and so
+// leaves a core to it.
+void YieldToOtherThreads() {
+    const sched_param parameters{};
+    ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &parameters);
+}
 
 // The store names the external files under `folder` would be loaded as,
 // folded: the same walk as the load's, reading nothing.

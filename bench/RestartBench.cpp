@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         const auto c = ColdStart(options.output, folder);
         const auto s = Switch(options.output, folder);
         if (!c || !s) {
-            std::fprintf(stderr, "run %d did not complete\n", run);
+            std::fprintf(stderr, "run %d did not complete: %s\n", run, !c ? "the cold start" : "the switch");
             fs::remove_all(folder);
             return 1;
         }

@@ -6,6 +6,7 @@
 #include "config/StartUpValues.h"
 #include "content/ExeResources.h"
 #include "content/LoopbackServer.h"
+#include "platform/PreviousInstance.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -82,9 +83,11 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     std::string removeAtExit;
-    TRestartOnExit restart;
     {
         QApplication app(engineArgc, engineArgv.data());
+        // From here on the instance an instance replaces would share the
+        // single-instance name, the profile and the data folder.
+        WaitForReplacedInstance();
         const QString className = QString::fromStdString(InstanceClassName(executable));
         const bool singleInstance = project.FOneInstance == "True";
         if (singleInstance && !InstanceCheckSaysRun(className, arguments)) return 0;
@@ -104,12 +107,8 @@ int main(int argc, char** argv) {
         form.ShowAtStart();
         exitCode = QApplication::exec();
         removeAtExit = form.FolderToRemoveAtExit();
-        restart = form.Restart();
     }
     // The browser engine has shut down with the application object.
     if (!removeAtExit.empty()) RemoveOwnFolder(removeAtExit);
-    // A new instance (another style) starts once this one has let go of the
-    // browser's profile and its single-instance name.
-    if (restart.Requested()) restart.StartNewInstance(QString::fromStdString(executable.string()));
     return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "shell/StylesPort.h"
 
+#include "common/DebugOutput.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -113,11 +115,11 @@ TEST_F(StylesPortTest, RestartGoesThroughTheGivenFunctionWithEachArgumentWhole) 
     EXPECT_EQ(FRestarts[0], (QStringList{"--STYLE-FILE", "/home/me/my \"best\" style.qss", "--URL", ""}));
 }
 
-TEST(RestartOnExitTest, StartsTheNewInstanceWithTheRecordedArgumentsOnlyWhenAsked) {
+TEST(RestartOnExitTest, StartsTheNewInstanceAtOnceAndEndsTheLoopOnlyWhenItStarted) {
     test::TempDir folder;
     const std::filesystem::path mark = folder / "started";
-    TRestartOnExit restart;
-    EXPECT_FALSE(restart.StartNewInstance("/bin/sh"));
+    TRestartOnExit restart("/bin/sh");
+    EXPECT_FALSE(restart.Requested());
 
     // The request ends the running event loop, as it ends the host's (ended
     // outside one, it would end the next loop of this program at once).
@@ -127,7 +129,6 @@ TEST(RestartOnExitTest, StartsTheNewInstanceWithTheRecordedArgumentsOnlyWhenAske
     });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(restart.Requested());
-    ASSERT_TRUE(restart.StartNewInstance("/bin/sh"));
     // The shell writes the file in one go; its content proves the arguments arrived whole.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string written;
@@ -138,7 +139,18 @@ TEST(RestartOnExitTest, StartsTheNewInstanceWithTheRecordedArgumentsOnlyWhenAske
     }
     EXPECT_EQ(written, "--URL|file:///a \"b\".html|");
 
-    EXPECT_FALSE(restart.StartNewInstance(QString::fromStdString((folder / "no such program").string())));
+    // A program that does not start leaves this instance running.
+    TRestartOnExit missing((folder / "no such program").string());
+    ScopedDebugSink lines;
+    QTimer::singleShot(0, [&] {
+        missing.Request({"--STYLE", "GLOSSY"});
+        QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 7) << "the loop ran on until asked to end";
+    EXPECT_FALSE(missing.Requested());
+    EXPECT_TRUE(std::any_of(lines.Lines().begin(), lines.Lines().end(), [](const std::string& line) {
+        return line.starts_with("The new instance did not start: ");
+    }));
 }
 
 } // namespace

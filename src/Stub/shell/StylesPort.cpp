@@ -2,14 +2,18 @@
 
 #include "common/DebugOutput.h"
 #include "common/HostError.h"
+#include "platform/PreviousInstance.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QStyle>
+
+#include <cerrno>
+#include <string>
+#include <vector>
 
 static void InitStyleResources() { Q_INIT_RESOURCE(styles); }
 
@@ -57,15 +61,14 @@ std::optional<QString> StyleSheetText(std::string_view bytes) {
 }
 
 void TRestartOnExit::Request(const QStringList& arguments) {
-    FArguments = arguments;
+    std::vector<std::string> list;
+    for (const QString& argument : arguments) list.push_back(argument.toStdString());
+    if (!StartReplacingInstance(FExecutable, list)) {
+        DebugOutput::Write("The new instance did not start: " + FExecutable + ": " + SystemErrorText(errno));
+        return;
+    }
+    FRequested = true;
     QCoreApplication::exit(0);
-}
-
-bool TRestartOnExit::StartNewInstance(const QString& executable) const {
-    if (!FArguments) return false;
-    if (QProcess::startDetached(executable, *FArguments)) return true;
-    DebugOutput::Write("The new instance did not start: " + executable.toStdString());
-    return false;
 }
 
 TStylesPort::TStylesPort(QApplication& app, RestartFunction restart, QString styleFolder)

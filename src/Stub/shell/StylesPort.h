@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 #include <string_view>
 
 class QApplication;
@@ -25,24 +27,24 @@ QString BuiltinStyleFolder();
 // a malformed sheet silently in part, so a broken file is refused here.
 std::optional<QString> StyleSheetText(std::string_view bytes);
 
-// The restart of the program in two steps. While the event loop runs, the
-// request is recorded and the loop ended; the windows are not asked to
-// close, so no close rule (hiding to the tray) keeps this instance alive.
-// Once the application object is gone, and with it the browser profile and
-// the single-instance socket, the entry point starts the new instance: one
-// started earlier would find this instance still holding both, and with the
-// single-instance rule on would hand its start over to it and end.
+// The restart of the program. The new instance starts at once and waits
+// for this one to end before it takes what the two would share (the browser
+// profile, the data folder, the single-instance name: see
+// WaitForReplacedInstance), so its own start-up runs beside this one's
+// shutdown. This instance's event loop then ends; the windows are not asked
+// to close, so no close rule (hiding to the tray) keeps it alive.
 class TRestartOnExit {
 public:
-    // What TStylesPort is given as its restart.
+    explicit TRestartOnExit(std::string executable) : FExecutable(std::move(executable)) {}
+
+    // What TStylesPort is given as its restart. When the new instance does
+    // not start, this one goes on running and says so on the debug channel.
     void Request(const QStringList& arguments);
-    bool Requested() const { return FArguments.has_value(); }
-    // Starts `executable` with the recorded arguments, not waiting for it.
-    // False when nothing was requested or it did not start.
-    bool StartNewInstance(const QString& executable) const;
+    bool Requested() const { return FRequested; }
 
 private:
-    std::optional<QStringList> FArguments;
+    std::string FExecutable;
+    bool FRequested = false;
 };
 
 class TStylesPort : public IStylesPort {

@@ -96,7 +96,8 @@ QString Lines(std::initializer_list<std::string> lines) {
 
 TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments,
                    TLoopbackServer& server)
-    : FProjectManager(std::move(projectManager)), FArguments(std::move(arguments)), FServer(server) {
+    : FProjectManager(std::move(projectManager)), FArguments(std::move(arguments)), FServer(server),
+      FRestart(FArguments.front()) {
     // The margin is the client area's, around the web panel: a menu bar the
     // page builds stays at the top of the window, above it.
     auto* clientArea = new QWidget(this);

@@ -94,7 +94,6 @@ public:
     void MinimizeApplication();
     // A restart the page asked for (a new style), made by the entry point
     // once the application object is gone.
-    const TRestartOnExit& Restart() const { return FRestart; }
 
     // Shows the window once creation is done; a user who chose to start
     // minimised gets only the tray icon, and the window (with its browser)

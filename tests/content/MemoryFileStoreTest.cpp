@@ -445,8 +445,9 @@ TEST_F(BackgroundLoadTest, AReadWhileTheLoadRunsGivesWhatTheFinishedLoadGives) {
                                     {"secret.txt.quib", Encrypted("decrypted"), false},
                                     {"big.txt", words, true}},
                                    "good.exe");
-    std::string packaged = test::BuildPackagedPe(
-        {{"first.html", "first entry", false}, {"second.html", "SECOND-ENTRY-DATA", false}, {"third.html", "third", false}});
+    std::string packaged = test::BuildPackagedPe({{"first.html", "first entry", false},
+                                                  {"second.html", "SECOND-ENTRY-DATA", false},
+                                                  {"third.html", "third", false}});
     packaged[packaged.find("SECOND-ENTRY-DATA") + 2] ^= 0x01;
     const fs::path damaged = FDir / "damaged.exe";
     WriteFile(damaged, packaged);
@@ -456,8 +457,8 @@ TEST_F(BackgroundLoadTest, AReadWhileTheLoadRunsGivesWhatTheFinishedLoadGives) {
         fs::path exe;
         const char* name;
     } cases[] = {
-        {good, "index.html"}, {good, "LOGO.PNG"}, {good, "dup.txt"},    {good, "config.json"}, {good, "secret.txt"},
-        {good, "big.txt"},    {good, "missing"},  {good, "ndex.htm"},   {damaged, "first.html"}, {damaged, "third.html"},
+        {good, "index.html"}, {good, "LOGO.PNG"}, {good, "dup.txt"},  {good, "config.json"},   {good, "secret.txt"},
+        {good, "big.txt"},    {good, "missing"},  {good, "ndex.htm"}, {damaged, "first.html"}, {damaged, "third.html"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exe.filename().string() + " " + c.name);

@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -80,9 +80,9 @@ TEST(PreviousInstanceTest, TheReplacingInstanceNamesThisProcessAndGetsNoOtherDes
     ASSERT_GE(held, 0);
     const std::string partial = (dir / "partial").string();
     ASSERT_TRUE(StartReplacingInstance(
-        "/bin/sh", {"-c", "exec > " + partial + "; echo \"$" + std::string(kReplacesInstanceVariable) +
-                              "\"; for f in /proc/$$/fd/*; do readlink \"$f\"; done; mv " + partial + " " +
-                              report.string()}));
+        "/bin/sh",
+        {"-c", "exec > " + partial + "; echo \"$" + std::string(kReplacesInstanceVariable) +
+                   "\"; for f in /proc/$$/fd/*; do readlink \"$f\"; done; mv " + partial + " " + report.string()}));
     ::close(held);
     // The new instance is nobody's child here: its report shows it ran.
     const auto deadline = std::chrono::steady_clock::now() + 30s;

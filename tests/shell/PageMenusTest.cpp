@@ -56,7 +56,8 @@ protected:
     TMemoryFileStore FStore{kContentId, FDir.Path(), [](const std::string&) {}};
     QMainWindow FWindow;
     QMenu* FAttached = nullptr;
-    TPageMenus FMenus{[this] { return FWindow.menuBar(); }, FWindow, FStore, [this](QMenu& menu) { FAttached = &menu; }};
+    TPageMenus FMenus{[this] { return FWindow.menuBar(); }, FWindow, FStore,
+                      [this](QMenu& menu) { FAttached = &menu; }};
     test::RecordingHost FHost;
     TMenusApi FApi{FHost, FMenus, false};
 };

@@ -31,7 +31,8 @@ using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiDeleter>;
 class TMultiMembership {
 public:
     TMultiMembership(CURLM* multi, CURL* easy) : FMulti(multi), FEasy(easy) {
-        if (CurlLibrary().multi_add_handle(multi, easy) != CURLM_OK) throw TBridgeError("The HTTP client could not be started");
+        if (CurlLibrary().multi_add_handle(multi, easy) != CURLM_OK)
+            throw TBridgeError("The HTTP client could not be started");
     }
     ~TMultiMembership() { CurlLibrary().multi_remove_handle(FMulti, FEasy); }
     TMultiMembership(const TMultiMembership&) = delete;
@@ -135,8 +136,8 @@ CURLcode Perform(CURLM* multi, TransferState& state, const THttpCancel* cancel) 
             return CURLE_OPERATION_TIMEDOUT;
         }
         const auto untilTimeOut = std::chrono::ceil<milliseconds>(state.idleLimit - silence) + milliseconds(1);
-        CurlLibrary().multi_poll(multi, nullptr, 0, static_cast<int>(std::min<std::int64_t>(untilTimeOut.count(), 1000)),
-                        nullptr);
+        CurlLibrary().multi_poll(multi, nullptr, 0,
+                                 static_cast<int>(std::min<std::int64_t>(untilTimeOut.count(), 1000)), nullptr);
     }
     int left = 0;
     while (const CURLMsg* message = CurlLibrary().multi_info_read(multi, &left))

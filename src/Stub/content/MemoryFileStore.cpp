@@ -315,9 +315,8 @@ thread_local const TMemoryFileStore::TPendingLoad* TMemoryFileStore::TPendingLoa
 TMemoryFileStore::THeldLines::THeldLines(TPendingLoad* load) : FLoad(load) {
     if (!FLoad) return;
     TPendingLoad::SetHolding(FLoad);
-    FPreviousSink = DebugOutput::SetThreadSink([load](std::string_view line) {
-        load->HoldLine([text = std::string(line)] { return text; });
-    });
+    FPreviousSink = DebugOutput::SetThreadSink(
+        [load](std::string_view line) { load->HoldLine([text = std::string(line)] { return text; }); });
 }
 
 TMemoryFileStore::THeldLines::~THeldLines() {
@@ -544,9 +543,9 @@ void TMemoryFileStore::ScanExternalFolder(const fs::path& top, const fs::path& f
 }
 
 std::string TMemoryFileStore::LookupLine(std::string_view name) const {
-    return "GetMemoryFileContent: Looking for \"" + std::string(name) + "\" (Text: " +
-           std::to_string(FMemoryFiles.Count()) + " files, Binary: " + std::to_string(FBinaryFiles.Count()) +
-           " files)";
+    return "GetMemoryFileContent: Looking for \"" + std::string(name) +
+           "\" (Text: " + std::to_string(FMemoryFiles.Count()) +
+           " files, Binary: " + std::to_string(FBinaryFiles.Count()) + " files)";
 }
 
 std::optional<MemoryFile> TMemoryFileStore::FindMemoryFile(std::string_view name) const {
@@ -554,8 +553,9 @@ std::optional<MemoryFile> TMemoryFileStore::FindMemoryFile(std::string_view name
         if (auto file = FLoad->EarlyFile(name)) {
             // Told after the load, when the counts are the finished store's.
             FLoad->HoldLine([this, text = std::string(name)] { return LookupLine(text); });
-            DebugOutput::Write(std::string(file->kind == FileKind::Text ? "GetMemoryFileContent: Found direct text match: "
-                                                                        : "GetMemoryFileContent: Found direct binary match: ") +
+            DebugOutput::Write(std::string(file->kind == FileKind::Text
+                                               ? "GetMemoryFileContent: Found direct text match: "
+                                               : "GetMemoryFileContent: Found direct binary match: ") +
                                std::string(name));
             return file;
         }

@@ -8,8 +8,8 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace tessaloom {
 

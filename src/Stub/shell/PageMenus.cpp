@@ -43,7 +43,9 @@ QIcon MenuIcon(const QImage& image) {
 
 TPageMenus::TPageMenus(std::function<QMenuBar*()> menuBar, QWidget& owner, const TMemoryFileStore& store,
                        std::function<void(QMenu&)> attachTray)
-    : FMakeMenuBar(std::move(menuBar)), FTrayMenu(new QMenu(&owner)), FStore(store),
+    : FMakeMenuBar(std::move(menuBar)),
+      FTrayMenu(new QMenu(&owner)),
+      FStore(store),
       FAttachTray(std::move(attachTray)) {
     DrawPicturesFullSize(*FTrayMenu);
 }

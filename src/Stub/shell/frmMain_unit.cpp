@@ -96,7 +96,9 @@ QString Lines(std::initializer_list<std::string> lines) {
 
 TfrmMain::TfrmMain(std::unique_ptr<TProjectManager> projectManager, std::vector<std::string> arguments,
                    TLoopbackServer& server)
-    : FProjectManager(std::move(projectManager)), FArguments(std::move(arguments)), FServer(server),
+    : FProjectManager(std::move(projectManager)),
+      FArguments(std::move(arguments)),
+      FServer(server),
       FRestart(FArguments.front()) {
     // The margin is the client area's, around the web panel: a menu bar the
     // page builds stays at the top of the window, above it.
@@ -218,10 +220,11 @@ void TfrmMain::CreateApiModules() {
         std::make_unique<TStylesPort>(*qApp, [this](const QStringList& arguments) { FRestart.Request(arguments); });
     FStylesApi = std::make_unique<TStylesApi>(*this, *FStyles, *FBrowserPort, FValues.appFolder);
     // The page's own menus: a menu bar, and the tray's menu when the host's is off.
-    FPageMenus = std::make_unique<TPageMenus>([this] { return menuBar(); }, *this, *FStore, [this](QMenu& menu) {
-        FPageTrayMenu = &menu;
-        if (TrayIcon1 && !UseTrayIcon()) TrayIcon1->setContextMenu(&menu);
-    });
+    FPageMenus = std::make_unique<TPageMenus>([this] { return menuBar(); }, *this, *FStore,
+                                              [this](QMenu& menu) {
+                                                  FPageTrayMenu = &menu;
+                                                  if (TrayIcon1 && !UseTrayIcon()) TrayIcon1->setContextMenu(&menu);
+                                              });
     FMenusApi = std::make_unique<TMenusApi>(*this, *FPageMenus, UseTrayIcon());
     FWindowApi = std::make_unique<TWindowApi>(*this, *FWindowPort);
     FBrowserApi = std::make_unique<TBrowserApi>(*this, *FBrowserPort);

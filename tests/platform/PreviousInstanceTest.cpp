@@ -84,7 +84,7 @@ TEST(PreviousInstanceTest, TheReplacingInstanceNamesThisProcessAndGetsNoOtherDes
         {"-c", "exec > " + partial + "; echo \"$" + std::string(kReplacesInstanceVariable) +
                    "\"; for f in /proc/$$/fd/*; do readlink \"$f\"; done; mv " + partial + " " + report.string()}));
     ::close(held);
-    // The new instance is nobody's child here: its report shows it ran.
+    // The new program is not waited for: its report shows it ran.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!fs::exists(report) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     std::istringstream lines(test::ReadFile(report));

@@ -2,10 +2,10 @@
 
 #include "platform/UniqueFd.h"
 
-#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,9 +16,27 @@
 
 namespace tessaloom {
 
+namespace {
+
+// The spawn's settings, released whatever happens.
+struct TSpawnSettings {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    TSpawnSettings() {
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawnattr_init(&attributes);
+    }
+    ~TSpawnSettings() {
+        ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
+    }
+    TSpawnSettings(const TSpawnSettings&) = delete;
+    TSpawnSettings& operator=(const TSpawnSettings&) = delete;
+};
+
+} // namespace
+
 bool StartReplacingInstance(const std::string& program, const std::vector<std::string>& arguments) {
-    // Everything the child needs is made before the fork: after it, only
-    // calls that are safe in a copy of a threaded process.
     std::vector<std::string> environment;
     const std::string prefix = std::string(kReplacesInstanceVariable) + "=";
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -31,38 +49,20 @@ bool StartReplacingInstance(const std::string& program, const std::vector<std::s
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    // The new program's exec error comes back through this pipe; a
-    // successful exec closes it.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
-    const TUniqueFd reading(report[0]);
-    TUniqueFd writing(report[1]);
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        ::setsid();
-        // The grandchild is nobody's child here: it needs no reaping.
-        if (::fork() != 0) ::_exit(0);
-        const int keep = writing.Get();
-        if (keep > 3) ::close_range(3, static_cast<unsigned>(keep) - 1, 0);
-        ::close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
-        ::execve(program.c_str(), argv.data(), envp.data());
-        const int error = errno;
-        [[maybe_unused]] const auto written = ::write(keep, &error, sizeof error);
-        ::_exit(127);
-    }
-    writing.Reset();
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    ssize_t got;
-    while ((got = ::read(reading.Get(), &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    if (got == static_cast<ssize_t>(sizeof error)) {
-        errno = error;
-        return false;
-    }
-    return true;
+    // A spawn shares this process's memory until the exec instead of copying
+    // its page tables, which for a running browser engine is not free. The
+    // new instance is this one's child only until this one ends.
+    TSpawnSettings settings;
+    ::posix_spawn_file_actions_addclosefrom_np(&settings.actions, 3);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&settings.attributes, &none);
+    ::posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    const int error =
+        ::posix_spawn(&pid, program.c_str(), &settings.actions, &settings.attributes, argv.data(), envp.data());
+    if (error != 0) errno = error;
+    return error == 0;
 }
 
 bool WaitForProcessExit(pid_t pid, std::chrono::milliseconds limit) {

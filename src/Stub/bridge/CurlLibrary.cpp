@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
 #include <string>
 
 namespace tessaloom {
@@ -50,14 +49,10 @@ TCurlLibrary Load() {
 } // namespace
 
 const TCurlLibrary& CurlLibrary() {
-    static std::mutex mutex;
-    static TCurlLibrary curl{};
-    static bool loaded = false;
-    const std::lock_guard lock(mutex);
-    if (!loaded) {
-        curl = Load();
-        loaded = true;
-    }
+    // A static whose initialisation throws is initialised again at the next
+    // call; once loaded, callers (the transfer's callbacks among them) pay
+    // no lock.
+    static const TCurlLibrary curl = Load();
     return curl;
 }
 

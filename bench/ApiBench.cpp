@@ -30,7 +30,7 @@ namespace {
 class ReplySizeHost : public IBridgeHost {
 public:
     std::size_t lastScriptSize = 0;
-    void ExecuteScript(const std::string& script) override { lastScriptSize = script.size(); }
+    void ExecuteScript(std::string script) override { lastScriptSize = script.size(); }
     void ShowAbout() override {}
     void CloseApplication() override {}
     void OpenWithDefaultBrowser(const std::string&) override {}

@@ -387,7 +387,7 @@ std::optional<std::vector<double>> RunRoundTrips(const std::string& label, const
 // reading a getCmdArgs request and writing its reply script, with no browser.
 class CountingHost : public tessaloom::IBridgeHost {
 public:
-    void ExecuteScript(const std::string& script) override {
+    void ExecuteScript(std::string script) override {
         ++scripts;
         bytes += script.size();
     }

@@ -39,7 +39,7 @@ constexpr int kPictureEvery = 10;
 
 class NullHost : public IBridgeHost {
 public:
-    void ExecuteScript(const std::string& script) override { last = script; }
+    void ExecuteScript(std::string script) override { last = script; }
     void ShowAbout() override {}
     void CloseApplication() override {}
     void OpenWithDefaultBrowser(const std::string&) override {}

@@ -29,7 +29,7 @@ constexpr int kWrites = 10000;
 class ScriptCountingHost : public IBridgeHost {
 public:
     std::size_t scripts = 0;
-    void ExecuteScript(const std::string&) override { ++scripts; }
+    void ExecuteScript(std::string) override { ++scripts; }
     void ShowAbout() override {}
     void CloseApplication() override {}
     void OpenWithDefaultBrowser(const std::string&) override {}

@@ -30,7 +30,7 @@ namespace {
 // The UI thread's side: keeps the reply's size and runs posted tasks when asked.
 class BenchHost : public IBridgeHost, public IMainThreadQueue {
 public:
-    void ExecuteScript(const std::string& script) override { FReplyBytes = script.size(); }
+    void ExecuteScript(std::string script) override { FReplyBytes = script.size(); }
     void ShowAbout() override {}
     void CloseApplication() override {}
     void OpenWithDefaultBrowser(const std::string&) override {}

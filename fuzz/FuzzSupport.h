@@ -17,7 +17,7 @@ namespace tessaloom::fuzz {
 
 class NullHost : public IBridgeHost {
 public:
-    void ExecuteScript(const std::string&) override {}
+    void ExecuteScript(std::string) override {}
     void ShowAbout() override {}
     void CloseApplication() override {}
     void OpenWithDefaultBrowser(const std::string&) override {}

@@ -20,7 +20,7 @@ class FakeHost : public IBridgeHost {
 public:
     explicit FakeHost(EventLog& log) : FLog(log) {}
 
-    void ExecuteScript(const std::string& script) override { FLog.push_back("script " + script); }
+    void ExecuteScript(std::string script) override { FLog.push_back("script " + script); }
     void ShowAbout() override {
         FLog.push_back("about");
         if (FThrowOnAbout) throw std::runtime_error("about box failed");

@@ -41,7 +41,7 @@ namespace {
 
 class SilentHost : public IBridgeHost, public IMainThreadQueue, public IUserDialogs {
 public:
-    void ExecuteScript(const std::string&) override {}
+    void ExecuteScript(std::string) override {}
     void ShowAbout() override {}
     void CloseApplication() override {}
     void OpenWithDefaultBrowser(const std::string&) override {}

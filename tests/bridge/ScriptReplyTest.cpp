@@ -137,42 +137,24 @@ TEST(ScriptReplyTest, CloseQueryScriptCallsOnlyAnInstalledHandler) {
     EXPECT_EQ(output, R"([["asked"]])");
 }
 
-std::u16string Units(std::string_view utf8) {
-    const std::string bytes = Utf8ToUtf16Le(utf8);
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        units +=
-            static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-    return units;
-}
-
-std::string Utf8(std::u16string_view units) {
-    std::string bytes;
-    for (const char16_t unit : units) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return Utf16ToUtf8(bytes, false);
-}
-
 // The arguments of a reply script read back as data: decoded texts and JSON texts.
 struct TDataArgument {
     bool text;
-    std::u16string value;
+    std::string value;
 };
 
-std::optional<std::pair<std::u16string, std::vector<TDataArgument>>> ReadAsData(const std::string& script) {
-    std::u16string units = Units(script);
-    const auto call = ReadReplyCall(units);
+std::optional<std::pair<std::string, std::vector<TDataArgument>>> ReadAsData(std::string script) {
+    const auto call = ReadReplyCall(script);
     if (!call) return std::nullopt;
     std::vector<TDataArgument> arguments;
     for (const TReplyArgument& argument : call->arguments) {
-        std::u16string_view value(units.data() + argument.begin, argument.end - argument.begin);
+        char* at = script.data() + argument.begin;
+        std::string_view value(at, argument.end - argument.begin);
         // Decoded where it stands, as the browser layer does.
-        if (argument.text) value = value.substr(0, DecodeStringLiteral(value, units.data() + argument.begin));
-        arguments.push_back({argument.text, std::u16string(value)});
+        if (argument.text) value = value.substr(0, DecodeStringLiteral(value, at));
+        arguments.push_back({argument.text, std::string(value)});
     }
-    return std::pair{units.substr(call->callbackBegin, call->callbackEnd - call->callbackBegin), arguments};
+    return std::pair{script.substr(call->callbackBegin, call->callbackEnd - call->callbackBegin), arguments};
 }
 
 const std::vector<std::string> kAwkwardTexts = {
@@ -189,17 +171,17 @@ TEST(ScriptReplyTest, TextRepliesReadBackAsTheirTextDecodedInPlace) {
     for (const std::string& text : kAwkwardTexts) {
         const auto data = ReadAsData(TextReply("webCallback_1_x$", text));
         ASSERT_TRUE(data.has_value()) << text;
-        EXPECT_EQ(data->first, u"webCallback_1_x$");
+        EXPECT_EQ(data->first, "webCallback_1_x$");
         ASSERT_EQ(data->second.size(), 1u);
         EXPECT_TRUE(data->second[0].text);
-        EXPECT_EQ(data->second[0].value, Units(text)) << text;
+        EXPECT_EQ(data->second[0].value, text) << text;
     }
     const auto failure = ReadAsData(FailureReply("cb", ReplyFamily::Number, "No \"x\"\r\n"));
     ASSERT_TRUE(failure.has_value());
     ASSERT_EQ(failure->second.size(), 2u);
     EXPECT_FALSE(failure->second[0].text);
-    EXPECT_EQ(failure->second[0].value, u"-1");
-    EXPECT_EQ(failure->second[1].value, u"No \"x\"\r\n");
+    EXPECT_EQ(failure->second[0].value, "-1");
+    EXPECT_EQ(failure->second[1].value, "No \"x\"\r\n");
     const auto none = ReadAsData(ReplyScript("cb", {}));
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->second.empty());
@@ -226,7 +208,10 @@ TEST(ScriptReplyTest, ScriptsThatAreNotPlainDataCallsAreLeftToBeRun) {
         R"(window.cb("x"); window.cb("y");)",
     };
     for (const std::string& script : cases) EXPECT_FALSE(ReadAsData(script).has_value()) << script;
-    EXPECT_FALSE(ReadReplyCall(u"window.cb(\"\xD83D\");").has_value()) << "an unpaired surrogate, unescaped";
+    // Malformed UTF-8 reads differently as data than as script text.
+    EXPECT_FALSE(ReadReplyCall("window.cb(\"\xED\xA0\xBD\");").has_value()) << "an unpaired surrogate, unescaped";
+    EXPECT_FALSE(ReadReplyCall("window.cb(\"\xC3(\");").has_value()) << "a cut sequence";
+    EXPECT_FALSE(ReadReplyCall("window.cb(1, \"x\xFF\");").has_value()) << "a byte UTF-8 never holds";
 }
 
 // A script line calling cb with the data's values, as the page's shim hands
@@ -236,7 +221,7 @@ std::string DataCall(const std::vector<TDataArgument>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        const std::string value = Utf8(arguments[i].value);
+        const std::string& value = arguments[i].value;
         writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
         line += (i ? ", " : "") + (arguments[i].text ? std::string(buffer.GetString())
                                                      : "JSON.parse(" + std::string(buffer.GetString()) + ")");

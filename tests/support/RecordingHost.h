@@ -22,7 +22,7 @@ namespace tessaloom::test {
 
 class RecordingHost : public IBridgeHost, public IMainThreadQueue {
 public:
-    void ExecuteScript(const std::string& script) override { FScripts.push_back(script); }
+    void ExecuteScript(std::string script) override { FScripts.push_back(std::move(script)); }
     void ShowAbout() override {}
     void CloseApplication() override {}
     void OpenWithDefaultBrowser(const std::string&) override {}

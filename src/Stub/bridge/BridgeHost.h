@@ -22,7 +22,7 @@ public:
 
     // Hands script text to the page's main world. Fire and forget: nothing
     // waits for the result, and scripts run in the order they were handed over.
-    virtual void ExecuteScript(const std::string& script) = 0;
+    virtual void ExecuteScript(std::string script) = 0;
     // The About box, as the About menu entry shows it.
     virtual void ShowAbout() = 0;
     // Ends the program as the Exit menu entry does (not a hide to the tray).

@@ -57,7 +57,7 @@ void AnswerRequest(IBridgeHost& host, const rapidjson::Value& request, const TPa
     std::string script = RequestAnswer(request, fn, work, rules);
     if (script.empty()) return;
     try {
-        host.ExecuteScript(script);
+        host.ExecuteScript(std::move(script));
     } catch (...) {
         // The host could not take it; the next request is unaffected.
     }

@@ -4,6 +4,9 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace tessaloom {
 
 void AppendEscapedScriptString(std::string& out, std::string_view text) {
@@ -22,9 +25,21 @@ void AppendEscapedScriptString(std::string& out, std::string_view text) {
     out.append(text.data() + start, text.size() - start);
 }
 
+namespace {
+
+// The length of the text once escaped: buffers are sized once, since a
+// buffer that has to grow holds the old and the new copy at once.
+std::size_t EscapedLength(std::string_view text) {
+    std::size_t specials = 0;
+    for (const char c : text) specials += c == '\\' || c == '"' || c == '\r' || c == '\n';
+    return text.size() + specials;
+}
+
+} // namespace
+
 std::string EscapeScriptString(std::string_view text) {
     std::string out;
-    out.reserve(text.size() + text.size() / 8 + 2);
+    out.reserve(EscapedLength(text));
     AppendEscapedScriptString(out, text);
     return out;
 }
@@ -114,7 +129,7 @@ std::string BooleanReply(std::string_view callbackId, bool value) {
 std::string TextReply(std::string_view callbackId, std::string_view text) {
     // Built in one buffer: a file's whole content can pass through here.
     std::string script;
-    script.reserve(callbackId.size() + text.size() + text.size() / 8 + 16);
+    script.reserve(callbackId.size() + EscapedLength(text) + 12); // window.(" and ");
     script.append("window.").append(callbackId).append("(\"");
     AppendEscapedScriptString(script, text);
     script.append("\");");
@@ -149,50 +164,47 @@ std::string SuccessObjectReply(std::string_view callbackId, const ObjectMembers&
 
 namespace {
 
-bool IsIdentifierStart(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'$';
-}
-bool IsIdentifierPart(char16_t c) { return IsIdentifierStart(c) || (c >= u'0' && c <= u'9'); }
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool IsIdentifierStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
+bool IsIdentifierPart(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::size_t SkipSpace(std::u16string_view text, std::size_t i, std::size_t end) {
+std::size_t SkipSpace(std::string_view text, std::size_t i, std::size_t end) {
     while (i < end && IsSpace(text[i])) ++i;
     return i;
 }
 
-// The unit an escape stands for, `i` just after its backslash and moved past
-// it; nothing for an escape outside JSON's set.
-std::optional<char16_t> EscapedUnit(std::u16string_view text, std::size_t& i) {
+// The UTF-16 unit an escape stands for, `i` just after its backslash and
+// moved past it; nothing for an escape outside JSON's set.
+std::optional<char32_t> EscapedUnit(std::string_view text, std::size_t& i) {
     if (i >= text.size()) return std::nullopt;
     switch (text[i++]) {
-        case u'"':
-            return u'"';
-        case u'\\':
-            return u'\\';
-        case u'/':
-            return u'/';
-        case u'b':
-            return u'\b';
-        case u'f':
-            return u'\f';
-        case u'n':
-            return u'\n';
-        case u'r':
-            return u'\r';
-        case u't':
-            return u'\t';
-        case u'u': {
+        case '"':
+            return U'"';
+        case '\\':
+            return U'\\';
+        case '/':
+            return U'/';
+        case 'b':
+            return U'\b';
+        case 'f':
+            return U'\f';
+        case 'n':
+            return U'\n';
+        case 'r':
+            return U'\r';
+        case 't':
+            return U'\t';
+        case 'u': {
             if (text.size() - i < 4) return std::nullopt;
-            int value = 0;
+            char32_t value = 0;
             for (int k = 0; k < 4; ++k) {
-                const char16_t unit = text[i++];
-                const int digit = unit < 0x80 ? HexDigitValue(static_cast<char>(unit)) : -1;
+                const int digit = HexDigitValue(text[i++]);
                 if (digit < 0) return std::nullopt;
-                value = value * 16 + digit;
+                value = value * 16 + static_cast<char32_t>(digit);
             }
-            return static_cast<char16_t>(value);
+            return value;
         }
         default:
             return std::nullopt;
@@ -200,14 +212,15 @@ std::optional<char16_t> EscapedUnit(std::u16string_view text, std::size_t& i) {
 }
 
 // The closing quote of the string literal whose content starts at `begin`;
-// nothing when the literal does not qualify.
-std::optional<std::size_t> StringLiteralEnd(std::u16string_view script, std::size_t begin, std::size_t limit) {
+// nothing when the literal does not qualify. The script is well-formed
+// UTF-8, so only escapes can stand for surrogates.
+std::optional<std::size_t> StringLiteralEnd(std::string_view script, std::size_t begin, std::size_t limit) {
     bool highBefore = false;
     for (std::size_t i = begin; i < limit;) {
-        char16_t c = script[i++];
-        if (c == u'"') return highBefore ? std::nullopt : std::optional<std::size_t>(i - 1);
-        if (c == u'\r' || c == u'\n') return std::nullopt;
-        if (c == u'\\') {
+        char32_t c = static_cast<unsigned char>(script[i++]);
+        if (c == U'"') return highBefore ? std::nullopt : std::optional<std::size_t>(i - 1);
+        if (c == U'\r' || c == U'\n') return std::nullopt;
+        if (c == U'\\') {
             const auto unit = EscapedUnit(script.substr(0, limit), i);
             if (!unit) return std::nullopt;
             c = *unit;
@@ -221,44 +234,68 @@ std::optional<std::size_t> StringLiteralEnd(std::u16string_view script, std::siz
 
 // Where a value that is not a string literal ends: at the first "," outside
 // brackets and strings, or at `limit`.
-std::size_t ValueEnd(std::u16string_view script, std::size_t i, std::size_t limit) {
+std::size_t ValueEnd(std::string_view script, std::size_t i, std::size_t limit) {
     int depth = 0;
     bool inString = false;
     for (; i < limit; ++i) {
-        const char16_t c = script[i];
+        const char c = script[i];
         if (inString) {
-            if (c == u'\\')
+            if (c == '\\')
                 ++i;
-            else if (c == u'"')
+            else if (c == '"')
                 inString = false;
-        } else if (c == u'"') {
+        } else if (c == '"') {
             inString = true;
-        } else if (c == u'[' || c == u'{') {
+        } else if (c == '[' || c == '{') {
             ++depth;
-        } else if (c == u']' || c == u'}') {
+        } else if (c == ']' || c == '}') {
             --depth;
-        } else if (c == u',' && depth == 0) {
+        } else if (c == ',' && depth == 0) {
             break;
         }
     }
     return i;
 }
 
-bool IsJsonValue(std::u16string_view text) {
+bool IsJsonValue(std::string_view text) {
     // A NUL would end the text early for the reader below (JSON holds none).
-    if (text.find(u"__proto__") != std::u16string_view::npos || text.find(u'\0') != std::u16string_view::npos)
-        return false;
-    const std::u16string terminated(text);
-    rapidjson::GenericDocument<rapidjson::UTF16<char16_t>> document;
+    if (text.find("__proto__") != std::string_view::npos || text.find('\0') != std::string_view::npos) return false;
+    const std::string terminated(text);
+    rapidjson::Document document;
     document.Parse(terminated.c_str());
     return !document.HasParseError();
 }
 
+std::size_t WriteUtf8(char32_t cp, char* out) {
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
 } // namespace
 
-std::optional<TReplyCall> ReadReplyCall(std::u16string_view script) {
-    constexpr std::u16string_view prefix = u"window.";
-    if (!script.starts_with(prefix) || !script.ends_with(u");")) return std::nullopt;
+std::optional<TReplyCall> ReadReplyCall(std::string_view script) {
+    constexpr std::string_view prefix = "window.";
+    if (!script.starts_with(prefix) || !script.ends_with(");")) return std::nullopt;
+    // Malformed bytes would read differently as data than as script text.
+    if (!IsWellFormedUtf8(script)) return std::nullopt;
     const std::size_t close = script.size() - 2; // the ")" of the final ");"
     TReplyCall call;
     std::size_t i = prefix.size();
@@ -266,11 +303,11 @@ std::optional<TReplyCall> ReadReplyCall(std::u16string_view script) {
     if (i >= close || !IsIdentifierStart(script[i])) return std::nullopt;
     while (i < close && IsIdentifierPart(script[i])) ++i;
     call.callbackEnd = i;
-    if (i >= close || script[i] != u'(') return std::nullopt;
+    if (i >= close || script[i] != '(') return std::nullopt;
     i = SkipSpace(script, i + 1, close);
     while (i < close) {
         TReplyArgument argument;
-        if (script[i] == u'"') {
+        if (script[i] == '"') {
             const auto end = StringLiteralEnd(script, i + 1, close);
             if (!end) return std::nullopt;
             argument = {true, i + 1, *end};
@@ -285,7 +322,7 @@ std::optional<TReplyCall> ReadReplyCall(std::u16string_view script) {
         call.arguments.push_back(argument);
         i = SkipSpace(script, i, close);
         if (i == close) break;
-        if (script[i] != u',') return std::nullopt;
+        if (script[i] != ',') return std::nullopt;
         i = SkipSpace(script, i + 1, close);
         if (i == close) return std::nullopt; // a trailing comma
     }
@@ -295,11 +332,24 @@ std::optional<TReplyCall> ReadReplyCall(std::u16string_view script) {
     return call;
 }
 
-std::size_t DecodeStringLiteral(std::u16string_view content, char16_t* out) {
+std::size_t DecodeStringLiteral(std::string_view content, char* out) {
     std::size_t written = 0;
     for (std::size_t i = 0; i < content.size();) {
-        const char16_t c = content[i++];
-        out[written++] = c == u'\\' ? EscapedUnit(content, i).value_or(c) : c;
+        // Plain runs move whole; where the text is its own output they stay put.
+        const std::size_t slash = std::min(content.find('\\', i), content.size());
+        if (out + written != content.data() + i) std::memmove(out + written, content.data() + i, slash - i);
+        written += slash - i;
+        i = slash;
+        if (i == content.size()) break;
+        ++i;
+        char32_t cp = EscapedUnit(content, i).value_or(U'\\');
+        // ReadReplyCall let a high surrogate through only before an escaped low one.
+        if (IsHighSurrogate(cp) && i < content.size() && content[i] == '\\') {
+            ++i;
+            const char32_t low = EscapedUnit(content, i).value_or(0);
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        written += WriteUtf8(cp, out + written);
     }
     return written;
 }

@@ -89,8 +89,8 @@ std::string SuccessObjectReply(std::string_view callbackId, const ObjectMembers&
 
 // A reply script read back as the call it makes, so that a large answer can
 // travel to the page as data and be handed to the callback as it is, rather
-// than as script text that the page has to compile. Positions are in UTF-16
-// units of the script, the form the browser layer holds it in.
+// than as script text that the page has to compile. Positions are byte
+// offsets into the script's UTF-8 text.
 struct TReplyArgument {
     // A string literal; otherwise a JSON value that JSON.parse reads as the
     // script would (and no "__proto__" member, which the two read apart).
@@ -107,14 +107,14 @@ struct TReplyCall {
 
 // The call of a script of the form "window." + callbackId + "(" + arguments
 // + ");" whose arguments are each a string literal or a JSON value; nothing
-// for any other script. A string literal qualifies when its escapes are those
-// of JSON and it holds no unpaired surrogate, so its decoded value is what
-// the script would give.
-std::optional<TReplyCall> ReadReplyCall(std::u16string_view script);
+// for any other script, and for a script that is not well-formed UTF-8. A
+// string literal qualifies when its escapes are those of JSON and it holds no
+// unpaired surrogate, so its decoded value is what the script would give.
+std::optional<TReplyCall> ReadReplyCall(std::string_view script);
 
 // Decodes the content of a string literal that ReadReplyCall accepted into
-// `out`, which may be the content's own first unit (the text never grows);
-// gives the number of units written.
-std::size_t DecodeStringLiteral(std::u16string_view content, char16_t* out);
+// UTF-8 at `out`, which may be the content's own first byte (the text never
+// grows); gives the number of bytes written.
+std::size_t DecodeStringLiteral(std::string_view content, char* out);
 
 } // namespace tessaloom

@@ -1,9 +1,9 @@
 #include "browser/BrowserHost.h"
 
+#include "bridge/ScriptReply.h"
 #include "browser/ChildForm.h"
 #include "browser/UrlPrompt.h"
 #include "browser/WebEngine.h"
-#include "bridge/ScriptReply.h"
 #include "common/DebugOutput.h"
 #include "common/DeveloperLog.h"
 #include "common/HostError.h"
@@ -91,12 +91,12 @@ constexpr qint64 kRendererRestartWindow = 30000;
 // Replies from this length on go to the page as data: the page then hands the
 // texts to the callback as they are instead of compiling a script the size of
 // a file. Shorter ones stay scripts, which cost the page nothing worth saving.
-constexpr qsizetype kDataReplyLength = 64 * 1024;
-// The longest text piece of one channel message, in UTF-16 units. Every
+constexpr std::size_t kDataReplyLength = 64 * 1024;
+// The longest text piece of one channel message, in UTF-8 bytes. Every
 // message is copied a few times on each side of the channel, so pieces keep
 // those copies small next to the text itself; much smaller pieces cost more
 // in the page's process than they save (bench_replies).
-constexpr qsizetype kReplyPartLength = 256 * 1024;
+constexpr std::size_t kReplyPartLength = 256 * 1024;
 
 } // namespace
 
@@ -194,25 +194,25 @@ QVariantList TBrowserHost::OnPageMessage(const QString& origin, const QString& m
     // with the call, the quickest way back to the page.
     FInlineReplies.emplace_back();
     const struct Pop {
-        std::vector<QStringList>& stack;
+        std::vector<std::vector<std::string>>& stack;
         ~Pop() { stack.pop_back(); }
     } pop{FInlineReplies};
     emit webMessageReceived(message);
     QVariantList replies;
-    for (QString& script : FInlineReplies.back()) replies.append(ReplyToSend(std::move(script)));
+    for (std::string& script : FInlineReplies.back()) replies.append(ReplyToSend(std::move(script)));
     return replies;
 }
 
-QVariant TBrowserHost::ReplyToSend(QString script) {
-    if (script.size() < kDataReplyLength) return script;
-    // The text is read back from the script where it stands: the script is
-    // this reply's alone by now, so nothing of its size is copied.
-    char16_t* units = reinterpret_cast<char16_t*>(script.data());
-    const std::u16string_view view(units, static_cast<std::size_t>(script.size()));
-    const std::optional<TReplyCall> call = ReadReplyCall(view);
-    if (!call) return script;
-    const auto piece = [units](std::size_t begin, std::size_t length) {
-        return QStringView(units + begin, static_cast<qsizetype>(length)).toString();
+QVariant TBrowserHost::ReplyToSend(std::string script) {
+    if (script.size() < kDataReplyLength) return QString::fromStdString(script);
+    const std::optional<TReplyCall> call = ReadReplyCall(script);
+    if (!call) return QString::fromStdString(script);
+    // Texts are decoded where they stand in the script, which is this
+    // reply's alone by now, and reach UTF-16 one piece at a time: nothing of
+    // the reply's size is copied.
+    char* bytes = script.data();
+    const auto piece = [bytes](std::size_t begin, std::size_t length) {
+        return QString::fromUtf8(bytes + begin, static_cast<qsizetype>(length));
     };
     QVariantList record{piece(call->callbackBegin, call->callbackEnd - call->callbackBegin)};
     for (const TReplyArgument& argument : call->arguments) {
@@ -221,20 +221,20 @@ QVariant TBrowserHost::ReplyToSend(QString script) {
             record.append(QVariant(QVariantList{QStringLiteral("j"), piece(argument.begin, length)}));
             continue;
         }
-        const auto decoded =
-            static_cast<qsizetype>(DecodeStringLiteral(view.substr(argument.begin, length), units + argument.begin));
+        const std::size_t decoded =
+            DecodeStringLiteral(std::string_view(bytes + argument.begin, length), bytes + argument.begin);
         if (decoded <= kReplyPartLength) {
-            record.append(
-                QVariant(QVariantList{QStringLiteral("t"), piece(argument.begin, static_cast<std::size_t>(decoded))}));
+            record.append(QVariant(QVariantList{QStringLiteral("t"), piece(argument.begin, decoded)}));
             continue;
         }
-        const QStringView text(units + argument.begin, decoded);
         int parts = 0;
-        for (qsizetype at = 0; at < decoded; ++parts) {
-            qsizetype size = std::min(kReplyPartLength, decoded - at);
-            // A surrogate pair stays in one piece: alone, neither half survives the channel.
-            if (at + size < decoded && text[at + size - 1].isHighSurrogate()) --size;
-            emit FBridge->replyPart(text.sliced(at, size).toString());
+        for (std::size_t at = 0; at < decoded; ++parts) {
+            std::size_t size = std::min(kReplyPartLength, decoded - at);
+            // Pieces end on a character's boundary: alone, neither half of one survives the channel.
+            while (at + size < decoded &&
+                   (static_cast<unsigned char>(bytes[argument.begin + at + size]) & 0xC0) == 0x80)
+                --size;
+            emit FBridge->replyPart(piece(argument.begin + at, size));
             at += size;
         }
         record.append(QVariant(QVariantList{QStringLiteral("p"), parts}));
@@ -244,12 +244,12 @@ QVariant TBrowserHost::ReplyToSend(QString script) {
 
 void TBrowserHost::Navigate(const QString& address) { FView->load(ToEngineUrl(address)); }
 
-void TBrowserHost::ExecuteScript(const QString& script) {
+void TBrowserHost::ExecuteScript(std::string script) {
     if (!ShowsAppDocument("reply script")) return;
     if (!FInlineReplies.empty())
-        FInlineReplies.back().append(script);
+        FInlineReplies.back().push_back(std::move(script));
     else
-        FPage->runJavaScript(script);
+        FPage->runJavaScript(QString::fromStdString(script));
 }
 
 void TBrowserHost::OnLoadFinished(bool ok) {

@@ -146,9 +146,9 @@ public:
     // The engine's developer tools for the page, in a window of their own; in
     // developer mode only (elsewhere nothing happens).
     void OpenDevToolsWindow();
-    // Runs script text (a reply or an event) in the page's main world when
-    // the page is the application's own; nothing waits for it.
-    void ExecuteScript(const QString& script);
+    // Runs script text (UTF-8; a reply or an event) in the page's main world
+    // when the page is the application's own; nothing waits for it.
+    void ExecuteScript(std::string script);
 
 signals:
     void webMessageReceived(const QString& message);
@@ -167,7 +167,7 @@ private:
     QVariantList OnPageMessage(const QString& origin, const QString& message, bool inlineReplies);
     // A reply as it goes back with its message: the script, or when large
     // its call as data, its long texts sent ahead in parts.
-    QVariant ReplyToSend(QString script);
+    QVariant ReplyToSend(std::string script);
     void OnLoadFinished(bool ok);
     void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     // True when the main frame shows a document of the application; writes
@@ -196,7 +196,7 @@ private:
     TPageBridge* FBridge = nullptr;
     // The reply scripts of the page messages being handled, innermost last
     // (a modal dialog handles further messages inside the first).
-    std::vector<QStringList> FInlineReplies;
+    std::vector<std::vector<std::string>> FInlineReplies;
     // The child windows this browser opened; each one owns those its page opened.
     std::vector<QPointer<TChildForm>> FChildren;
     bool FFirstCompletion = true;

@@ -753,8 +753,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-void TfrmMain::ExecuteScript(const std::string& script) {
-    if (FBrowser) FBrowser->ExecuteScript(QString::fromStdString(script));
+void TfrmMain::ExecuteScript(std::string script) {
+    if (FBrowser) FBrowser->ExecuteScript(std::move(script));
 }
 
 void TfrmMain::ShowAbout() {

@@ -76,7 +76,7 @@ public:
     bool FormCreate();
 
     // The page bridge's side of the window.
-    void ExecuteScript(const std::string& script) override;
+    void ExecuteScript(std::string script) override;
     void ShowAbout() override;
     void CloseApplication() override;
     void OpenWithDefaultBrowser(const std::string& url) override;

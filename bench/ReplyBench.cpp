@@ -11,6 +11,11 @@
 // sizes and creates the flag; the page then reads the file, checks what it
 // got and says so. The peaks are read at that moment. Nothing passes or
 // fails on the numbers: they are printed with the target beside them.
+//
+// Each run is paired with one in which the page reads the same file with the
+// engine's own fetch() and Response.text() (from the application folder):
+// what the renderer needs to turn that many bytes into a string without the
+// host's channel, the baseline for the renderer's figure.
 
 #include "e2e/HostProcess.h"
 
@@ -77,8 +82,10 @@ window.addEventListener('load', async function () {
   try {
     console.log('BENCH ready');
     while (!(await window.web.files.fileExists({ filePath: flag }))) {}
+    const viaFetch = (await window.web.files.readTextFile({ filePath: flag })) === 'fetch';
     const start = performance.now();
-    const text = await window.web.files.readTextFile({ filePath: file });
+    const text = viaFetch ? await (await fetch('https://web.server/big.txt')).text()
+                          : await window.web.files.readTextFile({ filePath: file });
     const ms = performance.now() - start;
     // Touching the last character makes the engine give the string its final form.
     if (text.length !== size || text.charCodeAt(size - 1) !== 10) throw new Error('read ' + text.length + ' characters');
@@ -158,7 +165,8 @@ struct RunResult {
     double hostMiB = 0, rendererMiB = 0, ms = 0;
 };
 
-std::optional<RunResult> Run(const fs::path& program, const fs::path& flag,
+// `mode` is written to the flag: "reply" reads with readTextFile, "fetch" with fetch().
+std::optional<RunResult> Run(const fs::path& program, const fs::path& flag, const std::string& mode,
                              const std::map<std::string, std::string>& env) {
     fs::remove(flag);
     HostProcess process(program, {}, env);
@@ -176,7 +184,7 @@ std::optional<RunResult> Run(const fs::path& program, const fs::path& flag,
         std::ofstream("/proc/" + std::to_string(s.pid) + "/clear_refs") << "5";
         s.before = StatusKiB(s.pid, "VmRSS");
     }
-    WriteText(flag, "go");
+    WriteText(flag, mode);
     std::string done;
     const bool seen = process.WaitForLine(
         [&](const std::string& line) {
@@ -223,8 +231,10 @@ int main(int argc, char** argv) {
         fs::create_directories(work / "data");
         fs::create_directories(work / "tmp");
         const std::size_t size = static_cast<std::size_t>(mib) * 1024 * 1024;
-        const fs::path file = work / "big.txt";
+        // In the application folder, where https://web.server/ finds it.
+        const fs::path file = work / "out" / "big.txt";
         const fs::path flag = work / "go.flag";
+        fs::create_directories(file.parent_path());
         WriteText(file, LargeText(size));
         WriteText(work / "app" / "index.html", Page(flag.string(), file.string(), size));
         WriteText(work / "config.json",
@@ -235,7 +245,6 @@ int main(int argc, char** argv) {
         options.inputFolder = work / "app";
         options.configFile = work / "config.json";
         options.output = work / "out" / "Reply";
-        fs::create_directories(options.output.parent_path());
         tessaloom::pack::Pack(options);
 
         const double fileMiB = static_cast<double>(size) / 1048576.0;
@@ -243,20 +252,26 @@ int main(int argc, char** argv) {
             "readTextFile of %.0f MiB of ASCII text, %d runs; peak growth (VmHWM) over the resident size "
             "before the read\n",
             fileMiB, runs);
-        std::vector<double> hosts, renderers, times;
+        std::vector<double> hosts, renderers, times, fetchRenderers, fetchTimes;
         for (int i = 0; i < runs; ++i) {
-            const auto run = Run(options.output, flag, Environment(work));
-            if (!run) return 1;
+            const auto run = Run(options.output, flag, "reply", Environment(work));
+            const auto fetched = Run(options.output, flag, "fetch", Environment(work));
+            if (!run || !fetched) return 1;
             hosts.push_back(run->hostMiB);
             renderers.push_back(run->rendererMiB);
             times.push_back(run->ms);
-            std::printf("  run %d: host +%.1f MiB   renderer +%.1f MiB   %.1f ms\n", i + 1, run->hostMiB,
-                        run->rendererMiB, run->ms);
+            fetchRenderers.push_back(fetched->rendererMiB);
+            fetchTimes.push_back(fetched->ms);
+            std::printf(
+                "  run %d: host +%.1f MiB   renderer +%.1f MiB   %.1f ms   (fetch(): renderer +%.1f MiB   %.1f ms)\n",
+                i + 1, run->hostMiB, run->rendererMiB, run->ms, fetched->rendererMiB, fetched->ms);
             std::fflush(stdout);
         }
-        const double h = Median(hosts), r = Median(renderers);
+        const double h = Median(hosts), r = Median(renderers), f = Median(fetchRenderers);
         std::printf("median: host +%.1f MiB (%.2f x file)   renderer +%.1f MiB (%.2f x file)   %.1f ms\n", h,
                     h / fileMiB, r, r / fileMiB, Median(times));
+        std::printf("the engine's own fetch() of the same file: renderer +%.1f MiB (%.2f x file)   %.1f ms\n", f,
+                    f / fileMiB, Median(fetchTimes));
         std::printf("target <= %.1f x in each: host %s, renderer %s\n", kTarget,
                     h / fileMiB <= kTarget ? "within" : "ABOVE", r / fileMiB <= kTarget ? "within" : "ABOVE");
     } catch (const std::exception& e) {

@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
         QObject::connect(&termination, &TTerminationSignals::terminationRequested, &form, &TfrmMain::CloseApplication);
         form.ShowAtStart();
         exitCode = QApplication::exec();
+        if (form.IsBeingReplaced()) YieldToReplacingInstance();
         removeAtExit = form.FolderToRemoveAtExit();
     }
     // The browser engine has shut down with the application object.

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -119,6 +122,32 @@ TEST(PreviousInstanceTest, TheReplacingInstanceWaitsForTheNamedProcessAndClearsT
     ::setenv(kReplacesInstanceVariable, std::to_string(::getpid()).c_str(), 1);
     WaitForReplacedInstance(30s);
     EXPECT_EQ(std::getenv(kReplacesInstanceVariable), nullptr);
+}
+
+// Checked in a child process, which the policy cannot outlive: every thread
+// that runs when the instance yields, and one its shutdown starts after.
+TEST(PreviousInstanceTest, TheReplacedInstanceYieldsEveryThread) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::atomic<pid_t> other{0};
+        std::atomic<bool> yielded{false};
+        std::thread worker([&] {
+            other = static_cast<pid_t>(::syscall(SYS_gettid));
+            while (!yielded) std::this_thread::yield();
+        });
+        while (other == 0) std::this_thread::yield();
+        YieldToReplacingInstance();
+        const bool idle = ::sched_getscheduler(0) == SCHED_IDLE && ::sched_getscheduler(other) == SCHED_IDLE;
+        yielded = true;
+        worker.join();
+        int later = -1;
+        std::thread([&] { later = ::sched_getscheduler(0); }).join();
+        ::_exit(idle && later == SCHED_IDLE ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/UniqueFd.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -91,6 +93,17 @@ void WaitForReplacedInstance(std::chrono::milliseconds limit) {
     const bool valid = error == std::errc() && end == text.data() + text.size() && pid > 1 && pid != ::getpid();
     ::unsetenv(kReplacesInstanceVariable);
     if (valid) WaitForProcessExit(pid, limit);
+}
+
+void YieldToReplacingInstance() {
+    const sched_param parameters{};
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        const std::string name = task.path().filename().string();
+        pid_t thread = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), thread).ec == std::errc())
+            ::sched_setscheduler(thread, SCHED_IDLE, &parameters);
+    }
 }
 
 } // namespace tessaloom

@@ -33,4 +33,11 @@ bool WaitForProcessExit(pid_t pid, std::chrono::milliseconds limit);
 // do not wait too. Nothing when the variable is absent or not a process id.
 void WaitForReplacedInstance(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// In the instance being replaced, once its event loop has ended: puts every
+// thread of this process (and so those its shutdown still starts) on the
+// idle scheduling policy. The new instance's start-up then comes first; this
+// shutdown uses what that leaves, and all of it while the new instance waits
+// for this one to end.
+void YieldToReplacingInstance();
+
 } // namespace tessaloom

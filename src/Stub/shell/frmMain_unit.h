@@ -103,6 +103,8 @@ public:
     // The browser data folder, or its cache folder, when the configuration
     // asks to delete it at close; empty otherwise.
     const std::string& FolderToRemoveAtExit() const { return FFolderToRemoveAtExit; }
+    // True when a new instance was started to replace this one (a style switch).
+    bool IsBeingReplaced() const { return FRestart.Requested(); }
 
     // The start address (file:/// form).
     const QString& DefaultURL() const { return FDefaultURL; }

@@ -175,10 +175,10 @@ std::optional<RunResult> Run(const fs::path& program, const fs::path& flag, cons
         return std::nullopt;
     }
     const int host = process.ProcessGroup();
-    std::vector<Sample> renderers;
+    // The renderers first, the host last; each with its own resident size before the read.
+    std::vector<Sample> all;
     for (int pid : ProcessTree(host))
-        if (IsRenderer(pid)) renderers.push_back({pid, 0});
-    std::vector<Sample> all = renderers;
+        if (IsRenderer(pid)) all.push_back({pid, 0});
     all.push_back({host, 0});
     for (Sample& s : all) {
         std::ofstream("/proc/" + std::to_string(s.pid) + "/clear_refs") << "5";
@@ -200,7 +200,7 @@ std::optional<RunResult> Run(const fs::path& program, const fs::path& flag, cons
     RunResult result;
     const auto growth = [](const Sample& s) { return (StatusKiB(s.pid, "VmHWM") - s.before) / 1024.0; };
     result.hostMiB = growth(all.back());
-    for (const Sample& r : renderers) result.rendererMiB = std::max(result.rendererMiB, growth(r));
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) result.rendererMiB = std::max(result.rendererMiB, growth(all[i]));
     const std::string ms = done.substr(done.find("ms=") + 3);
     result.ms = std::strtod(ms.c_str(), nullptr);
     process.Terminate();

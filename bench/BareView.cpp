@@ -4,6 +4,7 @@
 //   bench_bare_view dcl FOLDER     shows FOLDER/index.html from the disk; the
 //                                  page logs "BENCH dcl" at DOMContentLoaded,
 //                                  and the program ends when the page has loaded.
+//   bench_bare_view dcl http://... the same with the page at that address.
 //   bench_bare_view bridge PAGE    shows the page file PAGE with qwebchannel.js
 //                                  and the object "bench" on a web channel; the
 //                                  page logs "BENCH quit" to end the program.
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     const bool serve = mode == QLatin1String("serve") && arguments.size() == 4;
     if (!serve && (arguments.size() != 3 || (mode != QLatin1String("dcl") && mode != QLatin1String("bridge")))) {
         std::fputs(
-            "usage: bench_bare_view dcl FOLDER | bench_bare_view bridge PAGE | bench_bare_view serve PAGE FILE\n",
+            "usage: bench_bare_view dcl FOLDER|ADDRESS | bench_bare_view bridge PAGE | bench_bare_view serve PAGE "
+            "FILE\n",
             stderr);
         return 2;
     }
@@ -143,7 +145,10 @@ int main(int argc, char** argv) {
         page->scripts().insert(MainWorldScript(QStringLiteral("bench-dcl"), QWebEngineScript::DocumentReady,
                                                QStringLiteral("console.log(\"BENCH dcl\");")));
         QObject::connect(page, &QWebEnginePage::loadFinished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-        url = QUrl::fromLocalFile(arguments[2] + QStringLiteral("/index.html"));
+        // A folder on disk, or the address of its index.html over HTTP.
+        url = arguments[2].startsWith(QLatin1String("http://"))
+                  ? QUrl(arguments[2])
+                  : QUrl::fromLocalFile(arguments[2] + QStringLiteral("/index.html"));
     } else {
         QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
         if (!channelScript.open(QIODevice::ReadOnly)) {

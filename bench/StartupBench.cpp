@@ -7,6 +7,10 @@
 // seen as the page's console line "BENCH dcl" on the process's standard error.
 // The host shows the packaged demo application, the bare view the same files
 // from the disk. Host and bare runs alternate, after one warm-up run of each.
+// A third run each time shows the bare view loading the same files over HTTP
+// from a loopback server in this process: what the engine itself spends on
+// an http:// origin (which the host serves its application from) over
+// file://, for reference.
 //
 // Round trip: a page awaits one cheap call at a time and times each with
 // performance.now(): the host's window.web.app.getCmdArgs(), the bare view's
@@ -38,6 +42,7 @@
 #include "bridge/AppApi.h"
 #include "bridge/Dispatcher.h"
 
+#include <httplib.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -584,19 +589,46 @@ int main(int argc, char** argv) {
         WriteText(readPage, ReadPage(reads, kXhrRead, "console.log('BENCH quit');"));
         WriteText(work.path / "bare" / "big.bin", large);
 
+        // The demo's folder over HTTP, for the bare view's reference runs;
+        // like the host's server, every answer says not to store it.
+        httplib::Server demoServer;
+        // Set up as the host's server is: without TCP_NODELAY the body of
+        // each answer waits for the engine's delayed acknowledgement.
+        demoServer.set_tcp_nodelay(true);
+        demoServer.set_keep_alive_max_count(1000);
+        demoServer.set_mount_point("/", demoApp.string());
+        demoServer.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Cache-Control", "no-store");
+        });
+        const int demoPort = demoServer.bind_to_any_port("127.0.0.1");
+        if (demoPort <= 0) throw std::runtime_error("no loopback port for the demo's folder");
+        std::thread demoServing([&demoServer] { demoServer.listen_after_bind(); });
+        const struct StopServing {
+            httplib::Server& server;
+            std::thread& thread;
+            ~StopServing() {
+                server.stop();
+                thread.join();
+            }
+        } stopServing{demoServer, demoServing};
+        const std::string demoUrl = "http://127.0.0.1:" + std::to_string(demoPort) + "/index.html";
+
         // (a) Start-up, alternating, after one warm-up run of each.
         std::printf("Start-up: %d runs each, alternating host and bare view (plus one warm-up run each)\n", runs);
-        std::vector<double> hostTimes, bareTimes;
+        std::vector<double> hostTimes, bareTimes, bareHttpTimes;
         std::map<std::string, std::vector<double>> hostSteps;
         for (int i = -1; i < runs; ++i) {
             const auto host = RunToDcl(demoHost, {}, environment);
             const auto plain = RunToDcl(bare, {"dcl", demoApp.string()}, environment);
-            if (!host || !plain) return 1;
+            const auto overHttp = RunToDcl(bare, {"dcl", demoUrl}, environment);
+            if (!host || !plain || !overHttp) return 1;
             if (i < 0) continue;
             hostTimes.push_back(host->dcl);
             bareTimes.push_back(plain->dcl);
+            bareHttpTimes.push_back(overHttp->dcl);
             for (const auto& [name, ms] : host->steps) hostSteps[name].push_back(ms);
-            std::printf("  run %2d: host %7.1f ms   bare %7.1f ms\n", i + 1, host->dcl, plain->dcl);
+            std::printf("  run %2d: host %7.1f ms   bare %7.1f ms   bare over HTTP %7.1f ms\n", i + 1, host->dcl,
+                        plain->dcl, overHttp->dcl);
             std::fflush(stdout);
         }
 
@@ -650,6 +682,11 @@ int main(int argc, char** argv) {
         const double startupRatio = hs.median / bs.median;
         std::printf("  host / bare (medians)                %8.2f   target <= %.2f: %s\n", startupRatio, kStartupTarget,
                     Verdict(startupRatio, kStartupTarget));
+        const Summary hh = Summarise(bareHttpTimes);
+        std::printf("  bare view, demo over loopback HTTP   %8.1f  %8.1f  %8.1f\n", hh.median, hh.min, hh.max);
+        std::printf("  bare over HTTP / bare (medians)      %8.2f   (the engine's own cost of http:// over file://)\n",
+                    hh.median / bs.median);
+        std::printf("  host / bare over HTTP (medians)      %8.2f\n", hs.median / hh.median);
         std::puts("  host steps, median time of their debug line:");
         for (const auto& [name, prefix] : kHostSteps)
             if (hostSteps.contains(name))
@@ -657,6 +694,7 @@ int main(int argc, char** argv) {
         std::printf("    %-34s %8.1f\n", "DOMContentLoaded", hs.median);
         std::printf("  all runs, host: %s\n", Join(hostTimes).c_str());
         std::printf("  all runs, bare: %s\n", Join(bareTimes).c_str());
+        std::printf("  all runs, bare over HTTP: %s\n", Join(bareHttpTimes).c_str());
         std::puts("");
         std::printf("(b) Bridge round trip: %d x %d sequential calls, performance.now() per call (ms)\n", rounds,
                     calls);

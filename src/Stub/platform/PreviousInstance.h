@@ -36,8 +36,8 @@ void WaitForReplacedInstance(std::chrono::milliseconds limit = std::chrono::seco
 // In the instance being replaced, once its event loop has ended: puts every
 // thread of this process (and so those its shutdown still starts) on the
 // idle scheduling policy. The new instance's start-up then comes first; this
-// shutdown uses what that leaves, and all of it while the new instance waits
-// for this one to end.
+// shutdown runs on what that leaves, and at full speed once the new instance
+// sits waiting for this one to end.
 void YieldToReplacingInstance();
 
 } // namespace tessaloom

@@ -10,7 +10,9 @@
 // A third run each time shows the bare view loading the same files over HTTP
 // from a loopback server in this process: what the engine itself spends on
 // an http:// origin (which the host serves its application from) over
-// file://, for reference.
+// file://, for reference. A fourth shows the bare view composing the page in
+// software, as the host does when the engine's GPU is off (it is here): the
+// like-for-like reference for the host's own choice.
 //
 // Round trip: a page awaits one cheap call at a time and times each with
 // performance.now(): the host's window.web.app.getCmdArgs(), the bare view's
@@ -615,20 +617,24 @@ int main(int argc, char** argv) {
 
         // (a) Start-up, alternating, after one warm-up run of each.
         std::printf("Start-up: %d runs each, alternating host and bare view (plus one warm-up run each)\n", runs);
-        std::vector<double> hostTimes, bareTimes, bareHttpTimes;
+        std::vector<double> hostTimes, bareTimes, bareHttpTimes, bareSoftwareTimes;
         std::map<std::string, std::vector<double>> hostSteps;
+        auto softwareEnvironment = environment;
+        softwareEnvironment["QT_QUICK_BACKEND"] = "software";
         for (int i = -1; i < runs; ++i) {
             const auto host = RunToDcl(demoHost, {}, environment);
             const auto plain = RunToDcl(bare, {"dcl", demoApp.string()}, environment);
             const auto overHttp = RunToDcl(bare, {"dcl", demoUrl}, environment);
-            if (!host || !plain || !overHttp) return 1;
+            const auto software = RunToDcl(bare, {"dcl", demoApp.string()}, softwareEnvironment);
+            if (!host || !plain || !overHttp || !software) return 1;
             if (i < 0) continue;
             hostTimes.push_back(host->dcl);
             bareTimes.push_back(plain->dcl);
             bareHttpTimes.push_back(overHttp->dcl);
+            bareSoftwareTimes.push_back(software->dcl);
             for (const auto& [name, ms] : host->steps) hostSteps[name].push_back(ms);
-            std::printf("  run %2d: host %7.1f ms   bare %7.1f ms   bare over HTTP %7.1f ms\n", i + 1, host->dcl,
-                        plain->dcl, overHttp->dcl);
+            std::printf("  run %2d: host %7.1f ms   bare %7.1f ms   over HTTP %7.1f ms   in software %7.1f ms\n", i + 1,
+                        host->dcl, plain->dcl, overHttp->dcl, software->dcl);
             std::fflush(stdout);
         }
 
@@ -687,6 +693,11 @@ int main(int argc, char** argv) {
         std::printf("  bare over HTTP / bare (medians)      %8.2f   (the engine's own cost of http:// over file://)\n",
                     hh.median / bs.median);
         std::printf("  host / bare over HTTP (medians)      %8.2f\n", hs.median / hh.median);
+        const Summary sw = Summarise(bareSoftwareTimes);
+        std::printf("  bare view, software scene graph      %8.1f  %8.1f  %8.1f\n", sw.median, sw.min, sw.max);
+        std::printf(
+            "  host / bare in software (medians)    %8.2f   (like for like: the host composes in software here)\n",
+            hs.median / sw.median);
         std::puts("  host steps, median time of their debug line:");
         for (const auto& [name, prefix] : kHostSteps)
             if (hostSteps.contains(name))
@@ -695,6 +706,7 @@ int main(int argc, char** argv) {
         std::printf("  all runs, host: %s\n", Join(hostTimes).c_str());
         std::printf("  all runs, bare: %s\n", Join(bareTimes).c_str());
         std::printf("  all runs, bare over HTTP: %s\n", Join(bareHttpTimes).c_str());
+        std::printf("  all runs, bare in software: %s\n", Join(bareSoftwareTimes).c_str());
         std::puts("");
         std::printf("(b) Bridge round trip: %d x %d sequential calls, performance.now() per call (ms)\n", rounds,
                     calls);

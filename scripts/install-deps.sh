@@ -8,7 +8,7 @@ packages=(
   libssl-dev openssl zlib1g-dev libisal-dev libminizip-dev rapidjson-dev
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   xvfb xauth x11-utils xdotool fonts-dejavu-core dbus libx11-dev
   qt6-translations-l10n
   clang libclang-rt-14-dev

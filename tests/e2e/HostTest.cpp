@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <QColor>
+#include <QImage>
 
 #include <algorithm>
 #include <array>
@@ -1027,6 +1029,37 @@ TEST_F(HostInputTest, CtrlShiftSTakesAScreenshotWithTheMenuClosed) {
     Keys("ctrl+shift+s");
     ASSERT_TRUE(host->WaitForLine("Screenshot written: " + shot.string(), 20s)) << host->Output();
     EXPECT_EQ(ReadFileText(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// With the engine's GPU off the view composes the page in software, unless
+// the user chose Qt Quick's backend; either way the page is drawn.
+TEST_F(HostInputTest, ThePageIsDrawnWhicheverWayTheViewComposesIt) {
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        bool software;
+    } cases[] = {{"software", {}, true}, {"opengl", {{"QSG_RHI_BACKEND", "opengl"}}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path shot = FDir / (std::string(c.name) + ".png");
+        FDialogAnswers = shot.string();
+        auto host = Start(Package(std::string("drawn-") + c.name, "",
+                                  KeyLoggingPage("document.documentElement.style.background = 'rgb(10, 200, 30)';")),
+                          {}, c.environment);
+        ASSERT_TRUE(WaitForPage(*host)) << host->Output();
+        ASSERT_TRUE(host->WaitForLine("Window faded in", kPageTimeout)) << host->Output();
+        EXPECT_EQ(host->Output().find("Scene graph: software") != std::string::npos, c.software) << host->Output();
+        const std::string window = WindowOf(*host);
+        ASSERT_FALSE(window.empty()) << host->Output();
+        Click(window, 300, 400);
+        Keys("ctrl+shift+s");
+        ASSERT_TRUE(host->WaitForLine("Screenshot written: " + shot.string(), 20s)) << host->Output();
+        const QImage picture(QString::fromStdString(shot.string()));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(10, 200, 30));
+        host->Terminate();
+        host->WaitForExit(30s);
+    }
 }
 
 TEST_F(HostInputTest, TheBrowseMenuPrintsThePageThroughThePrintDialog) {

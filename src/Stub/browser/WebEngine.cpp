@@ -5,9 +5,12 @@
 
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tessaloom {
@@ -29,6 +32,14 @@ bool IsServed(const QUrl& url) {
 }
 
 bool IsWebServer(const QUrl& url) { return url.scheme() == "https" && url.host() == kWebServerHost; }
+
+// True when the engine's switches keep its GPU off: it then draws pages in
+// software and hands the view finished pictures.
+bool EngineDrawsInSoftware(const std::vector<std::string>& commandLine) {
+    return std::any_of(commandLine.begin(), commandLine.end(), [](const std::string& argument) {
+        return argument == "--disable-gpu" || argument == "--disable-gpu-compositing";
+    });
+}
 
 } // namespace
 
@@ -53,6 +64,19 @@ std::vector<std::string> PrepareWebEngine(const std::string& program, const std:
     const std::string target = "127.0.0.1:" + std::to_string(serverPort);
     commandLine.push_back("--host-resolver-rules=MAP " + std::string(kAppHost) + " " + target + ",MAP " +
                           std::string(kServerHost) + " " + target);
+    // The view composes the engine's pictures through OpenGL by default. With
+    // the engine's GPU off that only adds work: setting up OpenGL (on a
+    // machine without a GPU driver, a software OpenGL compiling its shaders)
+    // keeps the window's thread from starting the first page for tens of
+    // milliseconds, and every frame is uploaded once more. A backend the user
+    // chose through Qt's own variables stands.
+    const bool userChoice = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
+                            qEnvironmentVariableIsSet("QMLSCENE_DEVICE") ||
+                            qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+    if (!userChoice && EngineDrawsInSoftware(commandLine)) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        DebugOutput::Write("Scene graph: software, as the engine's GPU is off");
+    }
     return commandLine;
 }
 

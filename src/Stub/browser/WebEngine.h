@@ -17,7 +17,8 @@
 namespace tessaloom {
 
 // Must run before the application object exists: hands the browser switches
-// to the engine and maps the served host names to the server's port.
+// to the engine, maps the served host names to the server's port and, when
+// the switches keep the engine's GPU off, has the views compose in software.
 // Returns the command line for the application object (the program first).
 std::vector<std::string> PrepareWebEngine(const std::string& program, const std::string& browserArguments,
                                           int serverPort);

@@ -496,6 +496,12 @@ TEST_F(HostTest, SetStyleRestartsIntoTheStyleAtTheSameAddress) {
     // The reply to the switch itself may not reach the page: the instance ends.
     EXPECT_EQ(host->Report("restarted"), R"({"style":"GLOSSY","address":"http://app.localhost/index.html"})");
     EXPECT_EQ(host->WaitForExit(30s), 0) << host->Output();
+    // The new instance runs with the engine switches the first one was given.
+    const std::string output = host->Output();
+    const std::string software = "Scene graph: software";
+    const std::size_t first = output.find(software);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_NE(output.find(software, first + 1), std::string::npos) << output;
 }
 
 TEST_F(HostTest, PageSetsTheWindowsSizeAndFullScreenRestoresItExactly) {

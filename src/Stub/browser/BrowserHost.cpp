@@ -119,6 +119,8 @@ TBrowserHost::TBrowserHost(BrowserSettings settings, QWidget* viewParent) : FSet
         new TUrlInterceptor(FSettings.appOrigins, FSettings.serverSecret, FProfile.get()));
 
     FPage = std::make_unique<TWebPage>(FProfile.get());
+    // The engine has read its switches by now.
+    RestoreInheritedEngineSwitches();
     FBridge = new TPageBridge([this](const QString& origin, const QString& message,
                                      bool inlineReplies) { return OnPageMessage(origin, message, inlineReplies); },
                               this);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace tessaloom {
 namespace {
@@ -32,6 +33,13 @@ bool IsServed(const QUrl& url) {
 }
 
 bool IsWebServer(const QUrl& url) { return url.scheme() == "https" && url.host() == kWebServerHost; }
+
+constexpr const char* kEngineSwitchesVariable = "QTWEBENGINE_CHROMIUM_FLAGS";
+// The variable's inherited value while the engine must not see it.
+std::optional<QByteArray>& TakenEngineSwitches() {
+    static std::optional<QByteArray> taken;
+    return taken;
+}
 
 // True when the engine's switches keep its GPU off: it then draws pages in
 // software and hands the view finished pictures.
@@ -55,8 +63,9 @@ std::vector<std::string> PrepareWebEngine(const std::string& program, const std:
     // "--webEngineArgs". The host-name rule holds blanks, which the variable
     // would split, so everything goes on the command line.
     std::vector<std::string> commandLine{program, "--webEngineArgs"};
-    const std::string inherited = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString();
-    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const std::string inherited = qgetenv(kEngineSwitchesVariable).toStdString();
+    if (qEnvironmentVariableIsSet(kEngineSwitchesVariable)) TakenEngineSwitches() = qgetenv(kEngineSwitchesVariable);
+    qunsetenv(kEngineSwitchesVariable);
     for (const std::string& flags : {inherited, browserArguments}) {
         for (const QString& flag : QString::fromStdString(flags).split(' ', Qt::SkipEmptyParts))
             commandLine.push_back(flag.toStdString());
@@ -78,6 +87,13 @@ std::vector<std::string> PrepareWebEngine(const std::string& program, const std:
         DebugOutput::Write("Scene graph: software, as the engine's GPU is off");
     }
     return commandLine;
+}
+
+void RestoreInheritedEngineSwitches() {
+    std::optional<QByteArray>& taken = TakenEngineSwitches();
+    if (!taken) return;
+    qputenv(kEngineSwitchesVariable, *taken);
+    taken.reset();
 }
 
 bool WebEngineRuntimePresent() {

@@ -23,6 +23,13 @@ namespace tessaloom {
 std::vector<std::string> PrepareWebEngine(const std::string& program, const std::string& browserArguments,
                                           int serverPort);
 
+// Once the engine has started (it reads QTWEBENGINE_CHROMIUM_FLAGS only as it
+// starts, and PrepareWebEngine took the variable away for that): gives the
+// variable back the value this process inherited, so that the programs the
+// host starts, the instance a style change starts among them, run with the
+// user's engine switches. Nothing after the first call.
+void RestoreInheritedEngineSwitches();
+
 // True when the engine's helper process and resource files are installed.
 bool WebEngineRuntimePresent();
 

@@ -63,9 +63,9 @@ std::vector<std::string> PrepareWebEngine(const std::string& program, const std:
     // "--webEngineArgs". The host-name rule holds blanks, which the variable
     // would split, so everything goes on the command line.
     std::vector<std::string> commandLine{program, "--webEngineArgs"};
-    const std::string inherited = qgetenv(kEngineSwitchesVariable).toStdString();
     if (qEnvironmentVariableIsSet(kEngineSwitchesVariable)) TakenEngineSwitches() = qgetenv(kEngineSwitchesVariable);
     qunsetenv(kEngineSwitchesVariable);
+    const std::string inherited = TakenEngineSwitches().value_or(QByteArray()).toStdString();
     for (const std::string& flags : {inherited, browserArguments}) {
         for (const QString& flag : QString::fromStdString(flags).split(' ', Qt::SkipEmptyParts))
             commandLine.push_back(flag.toStdString());

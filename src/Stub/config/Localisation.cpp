@@ -97,8 +97,9 @@ bool TLocalisation::LoadLanguage(std::string_view name) {
     rapidjson::Document document;
     document.Parse<kParseFlags>(all->data(), all->size());
     if (document.HasParseError() || !document.IsObject()) return false;
-    const auto member = document.FindMember(rapidjson::Value(rapidjson::StringRef(name.data(), name.size())));
-    if (member == document.MemberEnd() || !member->value.IsObject()) return false;
+    const rapidjson::Value& tables = document;
+    const auto member = tables.FindMember(rapidjson::Value(rapidjson::StringRef(name.data(), name.size())));
+    if (member == tables.MemberEnd() || !member->value.IsObject()) return false;
     FTable = TableOf(member->value);
     return true;
 }

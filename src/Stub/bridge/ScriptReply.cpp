@@ -266,29 +266,6 @@ bool IsJsonValue(std::string_view text) {
     return !document.HasParseError();
 }
 
-std::size_t WriteUtf8(char32_t cp, char* out) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
 } // namespace
 
 std::optional<TReplyCall> ReadReplyCall(std::string_view script) {
@@ -349,7 +326,7 @@ std::size_t DecodeStringLiteral(std::string_view content, char* out) {
             const char32_t low = EscapedUnit(content, i).value_or(0);
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        written += WriteUtf8(cp, out + written);
+        written += EncodeUtf8(cp, out + written);
     }
     return written;
 }

@@ -29,6 +29,10 @@ bool IsTextContent(std::string_view bytes);
 
 bool IsWellFormedUtf8(std::string_view bytes);
 
+// Writes code point `cp` as UTF-8 to `out` (room for 4 bytes); returns the
+// number of bytes written.
+std::size_t EncodeUtf8(char32_t cp, char* out);
+
 // Decodes UTF-8, each ill-formed sequence becoming U+FFFD, and re-encodes it.
 std::string SanitizeUtf8(std::string_view bytes);
 // The same without a copy when the bytes are well-formed already; otherwise

@@ -97,9 +97,10 @@ void WaitForReplacedInstance(std::chrono::milliseconds limit) {
 
 void YieldToReplacingInstance() {
     const sched_param parameters{};
+    // Threads come and go meanwhile: nothing here may throw.
     std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-        const std::string name = task.path().filename().string();
+    for (std::filesystem::directory_iterator task("/proc/self/task", ec), end; !ec && task != end; task.increment(ec)) {
+        const std::string name = task->path().filename().string();
         pid_t thread = 0;
         if (std::from_chars(name.data(), name.data() + name.size(), thread).ec == std::errc())
             ::sched_setscheduler(thread, SCHED_IDLE, &parameters);
